@@ -1,0 +1,31 @@
+# Settings every target of the project carries: the language level, the warnings,
+# and the sanitizers or the static Windows run time where the build asks for them.
+
+option(ORDER_WERROR "Treat compiler warnings as errors" OFF)
+option(ORDER_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer, no recovery" OFF)
+
+function(order_target t)
+	target_compile_features(${t} PRIVATE cxx_std_17)
+	set_target_properties(${t} PROPERTIES CXX_EXTENSIONS OFF)
+	target_compile_options(${t} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion)
+	if(ORDER_WERROR)
+		target_compile_options(${t} PRIVATE -Werror)
+	endif()
+	if(ORDER_SANITIZE)
+		target_compile_options(${t} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+		target_link_options(${t} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all)
+	endif()
+	if(MINGW)
+		# A stock Windows has no libstdc++ or libgcc DLLs: link them in.
+		target_link_options(${t} PRIVATE -static)
+	endif()
+endfunction()
+
+# A program of the project: its one source, the libraries it builds in, the shared
+# output folder (so that tests find every program in one place) and its install rule.
+function(order_program name)
+	add_executable(${name} ${ARGN})
+	order_target(${name})
+	set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+	install(TARGETS ${name} RUNTIME DESTINATION bin)
+endfunction()

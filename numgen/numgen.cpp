@@ -1,0 +1,27 @@
+// numgen: reads a count from standard input and writes that many pseudo-random
+// numbers from the C library's generator, one per line, to rdata.txt.
+
+#include "numtext.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+int32_t n;
+
+int main()
+{
+	// Created, or emptied, before the count arrives, even on a run that never gets one.
+	FILE* out = fopen("rdata.txt", "w");
+	if (!out)
+		fail("numgen", "cannot create rdata.txt", strerror(errno));
+	readnum(stdin, &n);
+	// Seeded with the second in which the count arrived: the low 32 bits of the clock.
+	srand(unsigned(uint32_t(time(nullptr))));
+	// Counting up to n rather than through it keeps the counter below 2^31 - 1.
+	for (int32_t i = 0; i < n; i++)
+		writenum(out, rand());
+	finish("numgen", out, "rdata.txt");
+	return 0;
+}

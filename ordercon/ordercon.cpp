@@ -1,0 +1,23 @@
+// ordercon: reads a count and that many numbers from standard input and writes
+// them to standard output in ascending order, one per line.
+
+#include "numtext.h"
+#include "sort.h"
+
+// 32 slots: slot 0 is never used, so 31 values fit.
+const int32_t cap = 31;
+int32_t d[cap + 1];
+int32_t n;
+
+int main()
+{
+	readnum(stdin, &n);
+	checkcount("ordercon", n, cap);
+	for (int32_t i = 1; i <= n; i++)
+		readnum(stdin, &d[i]);
+	quicksort(1, n);
+	for (int32_t i = 1; i <= n; i++)
+		writenum(stdout, d[i]);
+	finish("ordercon", stdout, "standard output");
+	return 0;
+}

@@ -1,0 +1,197 @@
+// The sort core: the splits of partition, the tables quicksort leaves, and the
+// slots around a range that neither may touch.
+
+#include "oracle.h"
+#include "sort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <random>
+
+// The table the core works on, as large as the file sorter's, with one extra slot
+// past the end to catch a write beyond the last slot.
+const int32_t slots = 131072;
+int32_t d[slots + 1];
+
+namespace {
+
+const int32_t fence = 0x5a5a5a5a;
+
+// Fills slot 1 onward with v and every other slot with a fence value.
+void load(const std::vector<int32_t>& v)
+{
+	std::fill(d, d + slots + 1, fence);
+	std::copy(v.begin(), v.end(), d + 1);
+}
+
+std::vector<int32_t> table(int32_t from, int32_t to)
+{
+	return std::vector<int32_t>(d + from, d + to + 1);
+}
+
+struct Split {
+	const char* name;
+	std::vector<int32_t> in;  // slots 1, 2, ...
+	int32_t l, r;
+	int32_t j;
+	std::vector<int32_t> out;
+};
+
+const Split splits[] = {
+	{"PivotLargest", {5, 3, 8, 1, 4}, 1, 5, 4, {5, 3, 4, 1, 8}},
+	{"PivotMovesButScansKeepItsValue", {1, 3, 2, 1}, 1, 4, 3, {1, 1, 2, 3}},
+	{"FourEqual", {7, 7, 7, 7}, 1, 4, 2, {7, 7, 7, 7}},
+	{"FiveEqual", {7, 7, 7, 7, 7}, 1, 5, 3, {7, 7, 7, 7, 7}},
+	{"TwoDescending", {2, 1}, 1, 2, 1, {1, 2}},
+	{"TwoAscending", {1, 2}, 1, 2, 1, {1, 2}},
+	{"ThreeValues", {3, 1, 2}, 1, 3, 1, {1, 3, 2}},
+	{"RightPartOfThree", {1, 3, 2}, 2, 3, 2, {1, 2, 3}},
+	{"EightDescending", {8, 7, 6, 5, 4, 3, 2, 1}, 1, 8, 4, {1, 2, 3, 4, 5, 6, 7, 8}},
+	{"EightAscending", {1, 2, 3, 4, 5, 6, 7, 8}, 1, 8, 4, {1, 2, 3, 4, 5, 6, 7, 8}},
+	{"AdversaryFirstSplit", {2, 4, 1, 3, 5}, 1, 5, 1, {1, 4, 2, 3, 5}},
+	{"OneSlot", {4, 9, 6}, 3, 3, 3, {4, 9, 6}},
+	{"Extremes", {INT32_MAX, INT32_MIN, 0, INT32_MIN, INT32_MAX}, 1, 5, 3,
+	 {INT32_MIN, INT32_MIN, 0, INT32_MAX, INT32_MAX}},
+};
+
+void PrintTo(const Split& s, std::ostream* os) { *os << s.name; }
+
+class Partition : public ::testing::TestWithParam<Split> {};
+
+TEST_P(Partition, SplitAndTable)
+{
+	const Split& s = GetParam();
+	load(s.in);
+	EXPECT_EQ(partition(s.l, s.r), s.j);
+	EXPECT_EQ(table(1, int32_t(s.in.size())), s.out);
+	EXPECT_EQ(d[0], fence);
+	EXPECT_EQ(d[s.in.size() + 1], fence);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Partition, ::testing::ValuesIn(splits),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+struct Sort {
+	const char* name;
+	std::vector<int32_t> in;
+	int32_t l, r;
+	std::vector<int32_t> out;  // slots 1, 2, ... afterwards
+};
+
+const Sort sorts[] = {
+	{"Five", {5, 3, 8, 1, 4}, 1, 5, {1, 3, 4, 5, 8}},
+	{"Adversary", {2, 4, 1, 3, 5}, 1, 5, {1, 2, 3, 4, 5}},
+	{"ThreeValues", {3, 1, 2}, 1, 3, {1, 2, 3}},
+	{"OneSlot", {2, 1}, 1, 1, {2, 1}},
+	{"EmptyRange", {2, 1}, 1, 0, {2, 1}},
+	{"ReversedBounds", {3, 2, 1}, 3, 1, {3, 2, 1}},
+	{"InnerRangeOnly", {9, 3, 1, 2, 0}, 2, 4, {9, 1, 2, 3, 0}},
+	{"Negatives", {-5, 3, -1, 0}, 1, 4, {-5, -1, 0, 3}},
+	{"Extremes", {-5, INT32_MAX, INT32_MIN, 0, 3, -1}, 1, 6, {INT32_MIN, -5, -1, 0, 3, INT32_MAX}},
+	{"Repeats", {2, 2, 1, 2}, 1, 4, {1, 2, 2, 2}},
+};
+
+void PrintTo(const Sort& s, std::ostream* os) { *os << s.name; }
+
+class Quicksort : public ::testing::TestWithParam<Sort> {};
+
+TEST_P(Quicksort, Table)
+{
+	const Sort& s = GetParam();
+	load(s.in);
+	quicksort(s.l, s.r);
+	EXPECT_EQ(table(1, int32_t(s.in.size())), s.out);
+	EXPECT_EQ(d[0], fence);
+	EXPECT_EQ(d[s.in.size() + 1], fence);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Quicksort, ::testing::ValuesIn(sorts),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Random ranges of many shapes; partition must agree with the plain loop exactly.
+TEST(PartitionOracle, SameTableAndSplitOnRandomRanges)
+{
+	std::mt19937 rng(20261231);
+	std::vector<int32_t> want(slots + 1);
+	for (int round = 0; round < 4000; round++) {
+		int32_t len = round % 3 == 0 ? int32_t(rng() % 4000) + 1 : int32_t(rng() % 64) + 1;
+		int32_t l = int32_t(rng() % 50) + 1;
+		int32_t r = l + len - 1;
+		int shape = round % 5;
+		int32_t span = round % 2 ? INT32_MAX : 4;
+		std::fill(d, d + slots + 1, fence);
+		for (int32_t k = l; k <= r; k++) {
+			if (shape == 0)
+				d[k] = int32_t(rng());
+			else if (shape == 1)
+				d[k] = int32_t(rng() % 3) - 1;  // few distinct values
+			else if (shape == 2)
+				d[k] = k;
+			else if (shape == 3)
+				d[k] = -k;
+			else
+				d[k] = int32_t(int64_t(rng()) % span) - span / 2;
+		}
+		std::copy(d, d + r + 2, want.begin());
+		int32_t wj = oracle_partition(want.data(), l, r);
+		int32_t j = partition(l, r);
+		ASSERT_EQ(j, wj) << "range " << l << ".." << r << ", shape " << shape;
+		ASSERT_TRUE(std::equal(d, d + r + 2, want.begin())) << "range " << l << ".." << r << ", shape " << shape;
+	}
+}
+
+// Random tables sort to the same table std::sort makes, within the range only.
+TEST(QuicksortRandom, MatchesStdSort)
+{
+	std::mt19937 rng(7);
+	for (int32_t len : {2, 3, 10, 100, 1000, 131071}) {
+		std::vector<int32_t> v(static_cast<size_t>(len));
+		for (auto& x : v)
+			x = int32_t(rng()) % (len / 2 + 1);
+		load(v);
+		quicksort(1, len);
+		std::sort(v.begin(), v.end());
+		ASSERT_EQ(table(1, len), v) << len << " values";
+		EXPECT_EQ(d[0], fence);
+		EXPECT_EQ(d[len + 1], fence);
+	}
+}
+
+// Arrangements that defeat the middle-slot pivot split off one slot per call; the
+// sort must still finish, correct, with its depth bounded.
+class Adversary : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Adversary, FullTableSorts)
+{
+	const int32_t n = slots - 1;
+	std::vector<int32_t> v = adversary(n, GetParam());
+	load(v);
+	// Every split of the plain loop must take off one slot only, or the arrangement
+	// is not the worst case it claims to be.
+	std::vector<int32_t> t(d, d + slots + 1);
+	EXPECT_EQ(oracle_partition(t.data(), 1, n), GetParam() ? n - 1 : 1);
+	quicksort(1, n);
+	for (int32_t k = 1; k <= n; k++)
+		ASSERT_EQ(d[k], k);
+	EXPECT_EQ(d[0], fence);
+	EXPECT_EQ(d[slots], fence);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrangements, Adversary, ::testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "PivotLargest" : "PivotSmallest"; });
+
+TEST(AdversaryShape, FiveValues)
+{
+	EXPECT_EQ(adversary(5, false), (std::vector<int32_t>{2, 4, 1, 3, 5}));
+	// The mirror: each range's middle value is its largest.
+	std::vector<int32_t> v = adversary(5, true);
+	v.insert(v.begin(), 0);
+	for (int32_t r = 5; r > 1; r--) {
+		ASSERT_EQ(oracle_partition(v.data(), 1, r), r - 1);
+		ASSERT_EQ(v[size_t(r)], r);
+	}
+}
+
+}  // namespace

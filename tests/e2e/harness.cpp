@@ -1,0 +1,265 @@
+#include "harness.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace e2e {
+
+static struct {
+	std::string bin = ".";
+	std::string exe;
+	std::string runner;
+	bool crlf = false;
+} config;
+
+bool windows()
+{
+	return config.exe == ".exe";
+}
+
+std::string eol(const std::string& text)
+{
+	if (!config.crlf)
+		return text;
+	std::string s;
+	for (char c : text) {
+		if (c == '\n')
+			s += '\r';
+		s += c;
+	}
+	return s;
+}
+
+std::string lines(const std::vector<int64_t>& v)
+{
+	std::string s;
+	for (int64_t x : v)
+		s += std::to_string(x) + "\n";
+	return eol(s);
+}
+
+std::string lines(std::initializer_list<int64_t> v)
+{
+	return lines(std::vector<int64_t>(v));
+}
+
+std::string slurp(const fs::path& p)
+{
+	std::ifstream f(p, std::ios::binary);
+	std::stringstream s;
+	s << f.rdbuf();
+	return s.str();
+}
+
+void spit(const fs::path& p, const std::string& bytes)
+{
+	std::ofstream f(p, std::ios::binary | std::ios::trunc);
+	f << bytes;
+}
+
+static void die(const char* what)
+{
+	perror(what);
+	_exit(127);
+}
+
+Child start(const std::string& prog, const fs::path& cwd, const Options& o)
+{
+	// A child that stops reading early must not kill the test with SIGPIPE.
+	signal(SIGPIPE, SIG_IGN);
+
+	std::string path = config.bin + "/" + prog + config.exe;
+	std::vector<std::string> args;
+	if (!config.runner.empty())
+		args.push_back(config.runner);
+	args.push_back(path);
+	args.insert(args.end(), o.args.begin(), o.args.end());
+
+	int in[2], out[2], err[2];
+	if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
+		throw std::runtime_error("pipe failed");
+
+	Child c;
+	c.pid = fork();
+	if (c.pid < 0)
+		throw std::runtime_error("fork failed");
+	if (c.pid == 0) {
+		if (chdir(cwd.c_str()) != 0)
+			die("chdir");
+		dup2(in[0], 0);
+		if (o.stdout_full) {
+			int full = open("/dev/full", O_WRONLY);
+			if (full < 0)
+				die("/dev/full");
+			dup2(full, 1);
+		} else {
+			dup2(out[1], 1);
+		}
+		dup2(err[1], 2);
+		for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+			close(fd);
+		if (o.stack_limit > 0) {
+			rlimit rl{rlim_t(o.stack_limit), rlim_t(o.stack_limit)};
+			if (setrlimit(RLIMIT_STACK, &rl) != 0)
+				die("setrlimit");
+		}
+		std::vector<char*> argv;
+		for (auto& a : args)
+			argv.push_back(a.data());
+		argv.push_back(nullptr);
+		execv(argv[0], argv.data());
+		die(argv[0]);
+	}
+	close(in[0]);
+	close(out[1]);
+	close(err[1]);
+	c.in = in[1];
+	c.out = out[0];
+	c.err = err[0];
+	return c;
+}
+
+Result wait(Child& c, const std::string& input)
+{
+	Result r;
+	size_t sent = 0;
+	if (input.empty()) {
+		close(c.in);
+		c.in = -1;
+	}
+	// Feed standard input and drain both outputs together, so that no pipe fills
+	// up and stalls the child.
+	while (c.out >= 0 || c.err >= 0) {
+		pollfd p[3];
+		int k = 0;
+		if (c.in >= 0)
+			p[k++] = {c.in, POLLOUT, 0};
+		if (c.out >= 0)
+			p[k++] = {c.out, POLLIN, 0};
+		if (c.err >= 0)
+			p[k++] = {c.err, POLLIN, 0};
+		if (poll(p, nfds_t(k), 120000) <= 0) {
+			kill(c);
+			throw std::runtime_error("the program did not finish within two minutes");
+		}
+		for (int i = 0; i < k; i++) {
+			if (p[i].revents == 0)
+				continue;
+			if (p[i].fd == c.in) {
+				ssize_t w = write(c.in, input.data() + sent, input.size() - sent);
+				if (w > 0)
+					sent += size_t(w);
+				if (w < 0 || sent == input.size()) {
+					close(c.in);
+					c.in = -1;
+				}
+				continue;
+			}
+			char buf[65536];
+			ssize_t got = read(p[i].fd, buf, sizeof buf);
+			std::string& to = p[i].fd == c.out ? r.out : r.err;
+			if (got > 0) {
+				to.append(buf, size_t(got));
+			} else {
+				close(p[i].fd);
+				(p[i].fd == c.out ? c.out : c.err) = -1;
+			}
+		}
+	}
+	if (c.in >= 0)
+		close(c.in);
+	c.in = -1;
+	int st = 0;
+	waitpid(c.pid, &st, 0);
+	c.pid = -1;
+	r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+	return r;
+}
+
+void kill(Child& c)
+{
+	if (c.pid > 0) {
+		::kill(c.pid, SIGKILL);
+		waitpid(c.pid, nullptr, 0);
+		c.pid = -1;
+	}
+	for (int* fd : {&c.in, &c.out, &c.err}) {
+		if (*fd >= 0)
+			close(*fd);
+		*fd = -1;
+	}
+}
+
+bool until(const std::function<bool()>& what)
+{
+	for (int i = 0; i < 6000; i++) {
+		if (what())
+			return true;
+		usleep(10000);
+	}
+	return what();
+}
+
+Result run(const std::string& prog, const std::string& input, const fs::path& cwd, const Options& o)
+{
+	Child c = start(prog, cwd, o);
+	return wait(c, input);
+}
+
+void Sandbox::SetUp()
+{
+	std::string tmpl = (fs::temp_directory_path() / "order-e2e-XXXXXX").string();
+	if (!mkdtemp(tmpl.data()))
+		FAIL() << "mkdtemp: " << strerror(errno);
+	dir = tmpl;
+}
+
+void Sandbox::TearDown()
+{
+	if (!dir.empty()) {
+		std::error_code ec;
+		fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+		fs::remove_all(dir, ec);
+	}
+}
+
+Result Sandbox::run(const std::string& prog, const std::string& input, const Options& o)
+{
+	return e2e::run(prog, input, dir, o);
+}
+
+}  // namespace e2e
+
+int main(int argc, char** argv)
+{
+	::testing::InitGoogleTest(&argc, argv);
+	for (int i = 1; i < argc; i++) {
+		std::string a = argv[i];
+		std::string flag = a.substr(0, a.find('=') + 1);
+		std::string v = a.substr(flag.size());
+		if (flag == "--bin=")
+			e2e::config.bin = v;
+		else if (flag == "--exe=")
+			e2e::config.exe = v;
+		else if (flag == "--runner=")
+			e2e::config.runner = v;
+		else if (flag == "--eol=")
+			e2e::config.crlf = v == "crlf";
+		else if (flag == "--env=")
+			putenv(argv[i] + flag.size());
+		else {
+			fprintf(stderr, "e2e: unknown argument %s\n", argv[i]);
+			return 2;
+		}
+	}
+	return RUN_ALL_TESTS();
+}

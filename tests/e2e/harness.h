@@ -1,0 +1,79 @@
+// Runs the built programs as child processes in fresh temporary folders, so that
+// the end-to-end tables can compare their standard output, standard error, exit
+// status and files byte for byte. Where the programs are, what runs them (nothing,
+// or wine for the Windows build) and which line end they write come from the test
+// program's arguments, so the same tables serve every build:
+//   --bin=DIR        folder of the programs
+//   --exe=SUFFIX     suffix of their file names (".exe" for Windows)
+//   --runner=PATH    program that runs them (wine); without it they run directly
+//   --eol=crlf       the programs' text streams end lines with CR LF
+//   --env=NAME=VALUE set in the environment of every run (WINEPREFIX, ...)
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+struct Result {
+	std::string out;
+	std::string err;
+	int status = -1;  // the exit status, or 128 + the signal that ended the child
+};
+
+struct Options {
+	bool stdout_full = false;      // standard output on /dev/full
+	long stack_limit = 0;          // RLIMIT_STACK in bytes for the child, 0 to leave it
+	std::vector<std::string> args; // command-line arguments
+};
+
+// True when the programs under test are the Windows build.
+bool windows();
+
+// The platform's text line end put in place of every "\n" of text.
+std::string eol(const std::string& text);
+
+// Numbers in the written form, one per line, with the platform's line end.
+std::string lines(const std::vector<int64_t>& v);
+std::string lines(std::initializer_list<int64_t> v);
+
+std::string slurp(const fs::path& p);
+void spit(const fs::path& p, const std::string& bytes);
+
+// A child started with its standard input on a pipe that stays open until wait.
+struct Child {
+	pid_t pid = -1;
+	int in = -1;
+	int out = -1;
+	int err = -1;
+};
+
+Child start(const std::string& prog, const fs::path& cwd, const Options& o = {});
+Result wait(Child& c, const std::string& input);
+void kill(Child& c);
+
+// Polls what until it holds, for at most a minute; returns whether it held.
+bool until(const std::function<bool()>& what);
+
+// Starts prog in cwd, gives it input on standard input, and waits for it to end.
+Result run(const std::string& prog, const std::string& input, const fs::path& cwd, const Options& o = {});
+
+// A fixture with a fresh, empty temporary folder as the programs' current folder.
+class Sandbox : public ::testing::Test {
+protected:
+	void SetUp() override;
+	void TearDown() override;
+	Result run(const std::string& prog, const std::string& input, const Options& o = {});
+	fs::path dir;
+};
+
+}  // namespace e2e

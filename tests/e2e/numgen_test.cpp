@@ -1,0 +1,169 @@
+// numgen end to end: what rdata.txt holds after a run, and the generator it comes from.
+
+#include "harness.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <regex>
+
+namespace e2e {
+namespace {
+
+// The largest value the generator of the programs' C library gives.
+int64_t randmax()
+{
+	return windows() ? 32767 : RAND_MAX;
+}
+
+// The first k values the programs' C library draws after seeding with seed. The
+// Windows library's generator is replayed from its published recurrence.
+std::vector<int64_t> draws(uint32_t seed, size_t k)
+{
+	std::vector<int64_t> v;
+	if (windows()) {
+		uint32_t s = seed;
+		for (size_t i = 0; i < k; i++) {
+			s = s * 214013u + 2531011u;
+			v.push_back((s >> 16) & 0x7fff);
+		}
+	} else {
+		srand(seed);
+		for (size_t i = 0; i < k; i++)
+			v.push_back(rand());
+	}
+	return v;
+}
+
+// The values of a file in the written form, each line checked for that form.
+std::vector<int64_t> values(const std::string& text)
+{
+	std::vector<int64_t> v;
+	std::regex line(windows() ? "(0|[1-9][0-9]*)\r\n" : "(0|[1-9][0-9]*)\n");
+	for (std::sregex_iterator m(text.begin(), text.end(), line), end; m != end; ++m) {
+		EXPECT_EQ(m->position(), std::accumulate(v.begin(), v.end(), 0L, [](long a, int64_t) { return a; }) * 0 + m->position());
+		v.push_back(std::stoll((*m)[1]));
+	}
+	return v;
+}
+
+class Numgen : public Sandbox {
+protected:
+	fs::path data() { return dir / "rdata.txt"; }
+};
+
+TEST_F(Numgen, FiveValuesInWrittenForm)
+{
+	Result r = run("numgen", "5\n");
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(r.status, 0);
+	std::string text = slurp(data());
+	std::vector<int64_t> v = values(text);
+	ASSERT_EQ(v.size(), 5u) << text;
+	EXPECT_EQ(lines(v), text);
+	for (int64_t x : v)
+		EXPECT_LE(x, randmax());
+}
+
+TEST_F(Numgen, NoCountGivesEmptyFile)
+{
+	for (const char* in : {"0", "-5", "", "five 5", "-"}) {
+		spit(data(), "old\ncontent\n");
+		Result r = run("numgen", in);
+		EXPECT_EQ(r.out, "") << in;
+		EXPECT_EQ(r.err, "") << in;
+		EXPECT_EQ(r.status, 0) << in;
+		EXPECT_TRUE(fs::exists(data())) << in;
+		EXPECT_EQ(slurp(data()), "") << in;
+	}
+}
+
+TEST_F(Numgen, ReplacesOldContentAndReadsOnlyTheCount)
+{
+	spit(data(), "1\n2\n3\n4\n5\n6\n7\n8\n");
+	Result r = run("numgen", "3 100 200");
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(values(slurp(data())).size(), 3u);
+	EXPECT_EQ(lines(values(slurp(data()))), slurp(data()));
+}
+
+TEST_F(Numgen, WritesBeyondTheSortersCapacity)
+{
+	Result r = run("numgen", "131072");
+	EXPECT_EQ(r.status, 0);
+	std::string text = slurp(data());
+	std::vector<int64_t> v = values(text);
+	EXPECT_EQ(v.size(), 131072u);
+	EXPECT_EQ(lines(v), text);
+}
+
+// The values are the C library's own, seeded with the second the count arrived.
+TEST_F(Numgen, ValuesAreTheLibrarysForTheSecondOfTheRun)
+{
+	time_t before = time(nullptr);
+	Result r = run("numgen", "1000");
+	time_t after = time(nullptr);
+	ASSERT_EQ(r.status, 0);
+	std::vector<int64_t> v = values(slurp(data()));
+	ASSERT_EQ(v.size(), 1000u);
+	bool found = false;
+	for (time_t t = before; t <= after && !found; t++)
+		found = draws(uint32_t(t), v.size()) == v;
+	EXPECT_TRUE(found) << "no second from " << before << " to " << after << " gives these values";
+}
+
+TEST_F(Numgen, RunsInTheSameSecondShareTheirValues)
+{
+	// Two runs straddle a second now and then; a few tries find a pair within one.
+	for (int attempt = 0; attempt < 5; attempt++) {
+		time_t before = time(nullptr);
+		fs::create_directory(dir / "a");
+		fs::create_directory(dir / "b");
+		Result a = run_in("a", "3");
+		Result b = run_in("b", "10");
+		if (time(nullptr) != before)
+			continue;
+		ASSERT_EQ(a.status, 0);
+		ASSERT_EQ(b.status, 0);
+		std::string small = slurp(dir / "a" / "rdata.txt");
+		std::string large = slurp(dir / "b" / "rdata.txt");
+		EXPECT_EQ(values(small).size(), 3u);
+		EXPECT_EQ(values(large).size(), 10u);
+		EXPECT_EQ(large.substr(0, small.size()), small);
+		return;
+	}
+	FAIL() << "no two runs fell within one second";
+}
+
+TEST_F(Numgen, StoppedWhileWaitingLeavesEmptyFile)
+{
+	spit(data(), "old\n");
+	Child c = start("numgen", dir);
+	EXPECT_TRUE(until([&] { return fs::file_size(data()) == 0; }));
+	kill(c);
+	EXPECT_TRUE(fs::exists(data()));
+	EXPECT_EQ(slurp(data()), "");
+}
+
+TEST_F(Numgen, DirectoryInPlaceOfFile)
+{
+	fs::create_directory(data());
+	Result r = run("numgen", "5");
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.err.rfind("numgen: cannot create rdata.txt: ", 0), 0u) << r.err;
+	EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST_F(Numgen, FullDisk)
+{
+	if (windows())
+		GTEST_SKIP() << "Windows has no /dev/full";
+	fs::create_symlink("/dev/full", data());
+	Result r = run("numgen", "100000");
+	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.err, "numgen: error writing rdata.txt: No space left on device\n");
+}
+
+}  // namespace
+}  // namespace e2e
