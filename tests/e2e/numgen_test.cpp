@@ -2,9 +2,9 @@
 
 #include "harness.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
-#include <regex>
 
 namespace e2e {
 namespace {
@@ -34,14 +34,24 @@ std::vector<int64_t> draws(uint32_t seed, size_t k)
 	return v;
 }
 
-// The values of a file in the written form, each line checked for that form.
+// The values of a file in the written form: each line a decimal with no sign or
+// leading zero, ended by the platform's line end, and nothing else in the file.
 std::vector<int64_t> values(const std::string& text)
 {
 	std::vector<int64_t> v;
-	std::regex line(windows() ? "(0|[1-9][0-9]*)\r\n" : "(0|[1-9][0-9]*)\n");
-	for (std::sregex_iterator m(text.begin(), text.end(), line), end; m != end; ++m) {
-		EXPECT_EQ(m->position(), std::accumulate(v.begin(), v.end(), 0L, [](long a, int64_t) { return a; }) * 0 + m->position());
-		v.push_back(std::stoll((*m)[1]));
+	std::string end = eol("\n");
+	size_t at = 0;
+	while (at < text.size()) {
+		size_t k = at;
+		while (k < text.size() && k - at < 12 && text[k] >= '0' && text[k] <= '9')
+			k++;
+		bool form = k > at && (text[at] != '0' || k == at + 1) && text.compare(k, end.size(), end) == 0;
+		if (!form) {
+			ADD_FAILURE() << "not in the written form from byte " << at;
+			break;
+		}
+		v.push_back(std::stoll(text.substr(at, k - at)));
+		at = k + end.size();
 	}
 	return v;
 }
@@ -49,6 +59,7 @@ std::vector<int64_t> values(const std::string& text)
 class Numgen : public Sandbox {
 protected:
 	fs::path data() { return dir / "rdata.txt"; }
+	Result run_in(const std::string& sub, const std::string& input) { return e2e::run("numgen", input, dir / sub); }
 };
 
 TEST_F(Numgen, FiveValuesInWrittenForm)

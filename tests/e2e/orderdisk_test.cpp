@@ -1,0 +1,255 @@
+// orderdisk end to end: rdata.txt and standard input in; sorted.txt, standard
+// output, standard error and exit status compared byte for byte.
+
+#include "harness.h"
+#include "../oracle.h"
+
+#include <algorithm>
+#include <random>
+
+namespace e2e {
+namespace {
+
+const char* const absent = nullptr;
+const std::string four = "5\n3\n9\n1\n";
+const std::string refused = "orderdisk: count 131072 is more than the 131071 values that fit\n";
+const std::string refusedmax = "orderdisk: count 2147483647 is more than the 131071 values that fit\n";
+
+struct Case {
+	const char* name;
+	const char* data;    // what rdata.txt holds, or absent
+	std::string in;      // standard input
+	std::string sorted;  // expected sorted.txt, "\n" standing for the line end
+	std::string err;     // expected standard error; a reason that differs between
+	                     // platforms is left off after the last ": "
+	int status;
+};
+
+const Case cases[] = {
+	{"Four", four.c_str(), "4", "1\n3\n5\n9\n", "", 0},
+	{"TwoOfFour", four.c_str(), "2", "3\n5\n", "", 0},
+	{"SixOfFour", four.c_str(), "6", "0\n0\n1\n3\n5\n9\n", "", 0},
+	{"OneOfFour", four.c_str(), "1", "5\n", "", 0},
+	{"WordStopsTheReads", "5\nword\n7\n", "3", "0\n0\n5\n", "", 0},
+	{"CountZero", four.c_str(), "0", "", "", 0},
+	{"CountNegative", four.c_str(), "-3", "", "", 0},
+	{"EmptyInput", four.c_str(), "", "", "", 0},
+	{"WordForCount", four.c_str(), "four", "", "", 0},
+	{"NoDataCountZero", absent, "0", "", "", 0},
+	{"NoDataCountNegative", absent, "-1", "", "", 0},
+	{"NoDataNoCount", absent, "", "", "", 0},
+	{"Negatives", "-4\n7\n-10\n", "3", "-10\n-4\n7\n", "", 0},
+	{"Repeats", "2\n2\n1\n2\n", "4", "1\n2\n2\n2\n", "", 0},
+	{"OnlyTheCountIsRead", four.c_str(), "3 100 200", "3\n5\n9\n", "", 0},
+	{"CarriageReturns", "5\r\n3\r\n9\r\n1\r\n", "4", "1\n3\n5\n9\n", "", 0},
+	{"OneLineManyValues", "5 3\t9\v\f1", "4", "1\n3\n5\n9\n", "", 0},
+	{"Extremes", "2147483647\n-2147483648\n0\n-1\n", "4", "-2147483648\n-1\n0\n2147483647\n", "", 0},
+	{"OutOfRangeClamps", "99999999999\n-99999999999\n", "2", "-2147483648\n2147483647\n", "", 0},
+	{"EmptyData", "", "2", "0\n0\n", "", 0},
+	{"NoData", absent, "1", "", "orderdisk: cannot open rdata.txt: No such file or directory\n", 1},
+	{"CountAboveCapacity", four.c_str(), "131072", "", refused, 1},
+	{"LargestCount", four.c_str(), "2147483647", "", refusedmax, 1},
+	{"CountBeyondRangeClamps", four.c_str(), "99999999999", "", refusedmax, 1},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class Orderdisk : public Sandbox {
+protected:
+	fs::path data() { return dir / "rdata.txt"; }
+	fs::path sorted() { return dir / "sorted.txt"; }
+
+	// The message, and that it is the one line on standard error.
+	static void expect_message(const Result& r, const std::string& prefix)
+	{
+		EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
+		EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+		EXPECT_EQ(r.err.back(), '\n');
+		EXPECT_EQ(r.status, 1);
+	}
+
+	// Sorts v through rdata.txt and checks sorted.txt against std::sort.
+	void expect_sorts(const std::vector<int64_t>& v, const Options& o = {})
+	{
+		std::string text = lines(v);
+		spit(data(), text);
+		Result r = run("orderdisk", std::to_string(v.size()) + "\n", o);
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(r.status, 0);
+		std::vector<int64_t> s = v;
+		std::sort(s.begin(), s.end());
+		EXPECT_TRUE(slurp(sorted()) == lines(s)) << "sorted.txt is not the sorted table";
+		EXPECT_TRUE(slurp(data()) == text) << "rdata.txt changed";
+	}
+};
+
+class OrderdiskTable : public Orderdisk, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(OrderdiskTable, Case)
+{
+	const Case& c = GetParam();
+	if (c.data)
+		spit(data(), c.data);
+	// An old, longer result, which every run must replace.
+	std::string old;
+	for (int i = 0; i < 50; i++)
+		old += "123456\n";
+	spit(sorted(), old);
+
+	Result r = run("orderdisk", c.in);
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.status, c.status);
+	std::string err = eol(c.err);
+	size_t cut = c.err.rfind(": ");
+	if (c.status != 0 && cut != std::string::npos && cut > c.err.find(": "))
+		expect_message(r, c.err.substr(0, cut + 2));
+	else
+		EXPECT_EQ(r.err, err);
+	EXPECT_TRUE(fs::exists(sorted()));
+	EXPECT_EQ(slurp(sorted()), eol(c.sorted));
+	if (c.data)
+		EXPECT_EQ(slurp(data()), c.data) << "rdata.txt changed";
+	else
+		EXPECT_FALSE(fs::exists(data()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OrderdiskTable, ::testing::ValuesIn(cases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(Orderdisk, CreatesSortedFile)
+{
+	spit(data(), four);
+	Result r = run("orderdisk", "4");
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(slurp(sorted()), lines({1, 3, 5, 9}));
+}
+
+TEST_F(Orderdisk, SortsAFullTableFromNumgen)
+{
+	ASSERT_EQ(run("numgen", "131071").status, 0);
+	std::string text = slurp(data());
+	std::vector<int64_t> v;
+	for (size_t at = 0, k; at < text.size(); at = k + 1) {
+		k = text.find('\n', at);
+		ASSERT_NE(k, std::string::npos);
+		v.push_back(std::stoll(text.substr(at, k - at)));
+	}
+	ASSERT_EQ(v.size(), 131071u);
+	expect_sorts(v);
+}
+
+TEST_F(Orderdisk, SortsAFullTableWithExtremes)
+{
+	std::mt19937 rng(7);
+	std::uniform_int_distribution<int32_t> any(INT32_MIN, INT32_MAX);
+	std::uniform_int_distribution<int32_t> few(-3, 3);
+	std::vector<int64_t> v;
+	for (int32_t i = 0; i < 131071; i++) {
+		switch (i % 16) {
+		case 0: v.push_back(INT32_MIN); break;
+		case 1: v.push_back(INT32_MAX); break;
+		case 2: case 3: case 4: v.push_back(few(rng)); break;
+		default: v.push_back(any(rng)); break;
+		}
+	}
+	std::shuffle(v.begin(), v.end(), rng);
+	expect_sorts(v);
+}
+
+TEST_F(Orderdisk, ReadsNoFurtherThanTheCount)
+{
+	std::vector<int64_t> v;
+	for (int64_t i = 0; i < 1000; i++)
+		v.push_back((i * 7919) % 1000 - 500);
+	std::string text = lines(v) + "this is never read\n";
+	spit(data(), text);
+	ASSERT_EQ(run("orderdisk", "600").status, 0);
+	std::vector<int64_t> s(v.begin(), v.begin() + 600);
+	std::sort(s.begin(), s.end());
+	EXPECT_TRUE(slurp(sorted()) == lines(s));
+	EXPECT_TRUE(slurp(data()) == text);
+}
+
+// Arrangements that defeat the middle-slot pivot split off one value per range;
+// the sort must keep its stack small all the same.
+class OrderdiskAdversary : public Orderdisk, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OrderdiskAdversary, SortsWithin256KiBOfStack)
+{
+	Options o;
+	// Windows fixes the stack in the program's header (2 MiB); there the test
+	// checks that it is enough.
+	if (!windows())
+		o.stack_limit = 256 * 1024;
+	std::vector<int32_t> a = adversary(131071, GetParam());
+	expect_sorts(std::vector<int64_t>(a.begin(), a.end()), o);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrangements, OrderdiskAdversary, ::testing::Bool(),
+                         [](const auto& p) { return std::string(p.param ? "PivotLargest" : "PivotSmallest"); });
+
+TEST_F(Orderdisk, StoppedWhileWaitingLeavesEmptySortedFile)
+{
+	spit(data(), four);
+	spit(sorted(), "old\nresult\n");
+	Child c = start("orderdisk", dir);
+	EXPECT_TRUE(until([&] { return fs::file_size(sorted()) == 0; }));
+	kill(c);
+	EXPECT_TRUE(fs::exists(sorted()));
+	EXPECT_EQ(slurp(sorted()), "");
+	EXPECT_EQ(slurp(data()), four);
+}
+
+TEST_F(Orderdisk, DataCreatedAfterTheStartIsNotUsed)
+{
+	Child c = start("orderdisk", dir);
+	// sorted.txt appears once both files have been opened.
+	ASSERT_TRUE(until([&] { return fs::exists(sorted()); }));
+	spit(data(), four);
+	Result r = wait(c, "4\n");
+	expect_message(r, "orderdisk: cannot open rdata.txt: ");
+	EXPECT_EQ(slurp(sorted()), "");
+	EXPECT_EQ(slurp(data()), four);
+}
+
+TEST_F(Orderdisk, DirectoryInPlaceOfData)
+{
+	fs::create_directory(data());
+	Result r = run("orderdisk", "1");
+	expect_message(r, "orderdisk: cannot open rdata.txt: ");
+	EXPECT_EQ(r.out, "");
+	EXPECT_TRUE(fs::exists(sorted()));
+	EXPECT_EQ(slurp(sorted()), "");
+
+	// With no value to read, the directory makes no difference.
+	r = run("orderdisk", "0");
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Orderdisk, DirectoryInPlaceOfSortedFile)
+{
+	spit(data(), four);
+	fs::create_directory(sorted());
+	for (const char* in : {"4", "0", ""}) {
+		Result r = run("orderdisk", in);
+		expect_message(r, "orderdisk: cannot create sorted.txt: ");
+		EXPECT_EQ(r.out, "");
+		EXPECT_TRUE(fs::is_directory(sorted()));
+	}
+	EXPECT_EQ(slurp(data()), four);
+}
+
+TEST_F(Orderdisk, FullDisk)
+{
+	if (windows())
+		GTEST_SKIP() << "Windows has no /dev/full";
+	spit(data(), four);
+	fs::create_symlink("/dev/full", sorted());
+	Result r = run("orderdisk", "4");
+	EXPECT_EQ(r.err, "orderdisk: error writing sorted.txt: No space left on device\n");
+	EXPECT_EQ(r.status, 1);
+}
+
+}  // namespace
+}  // namespace e2e
