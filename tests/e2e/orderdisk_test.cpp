@@ -176,13 +176,22 @@ class OrderdiskAdversary : public Orderdisk, public ::testing::WithParamInterfac
 
 TEST_P(OrderdiskAdversary, SortsWithin256KiBOfStack)
 {
+	if (windows())
+		GTEST_SKIP() << "a Windows program's stack is fixed in its header and cannot be lowered for one run";
 	Options o;
-	// Windows fixes the stack in the program's header (2 MiB); there the test
-	// checks that it is enough.
-	if (!windows())
-		o.stack_limit = 256 * 1024;
+	o.stack_limit = 256 * 1024;
 	std::vector<int32_t> a = adversary(131071, GetParam());
 	expect_sorts(std::vector<int64_t>(a.begin(), a.end()), o);
+}
+
+// The Windows programs run on the 2 MiB that their header reserves (which the
+// import check confirms); no limit can be set from outside, so this is the run.
+TEST_P(OrderdiskAdversary, SortsOnTheStackWindowsReserves)
+{
+	if (!windows())
+		GTEST_SKIP() << "only the Windows build runs on its header's 2 MiB; here the 256 KiB case covers it";
+	std::vector<int32_t> a = adversary(131071, GetParam());
+	expect_sorts(std::vector<int64_t>(a.begin(), a.end()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Arrangements, OrderdiskAdversary, ::testing::Bool(),

@@ -1,0 +1,58 @@
+# The Windows programs, cross-built with mingw-w64 by a nested build of this
+# project, checked for what a stock Windows lacks, packaged, and run under wine
+# through the same end-to-end tables as the native programs. Left out, with a note,
+# where the cross compiler or wine is missing, and in the sanitizer build.
+
+option(ORDER_WINDOWS_TESTS "Cross-build the Windows programs and test them under wine" ON)
+if(NOT ORDER_WINDOWS_TESTS OR ORDER_SANITIZE)
+	return()
+endif()
+
+find_program(ORDER_MINGW_CXX x86_64-w64-mingw32-g++)
+find_program(ORDER_MINGW_OBJDUMP x86_64-w64-mingw32-objdump)
+find_program(ORDER_WINE wine)
+find_program(ORDER_WINEBOOT wineboot)
+if(NOT ORDER_MINGW_CXX OR NOT ORDER_MINGW_OBJDUMP OR NOT ORDER_WINE OR NOT ORDER_WINEBOOT)
+	message(STATUS "Windows tests left out: they need x86_64-w64-mingw32-g++ and wine")
+	return()
+endif()
+
+set(win ${PROJECT_BINARY_DIR}/windows)
+include(ExternalProject)
+ExternalProject_Add(windows
+	SOURCE_DIR ${PROJECT_SOURCE_DIR}
+	BINARY_DIR ${win}
+	CMAKE_ARGS
+		-DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake
+		-DCMAKE_BUILD_TYPE=Release
+		-DORDER_WERROR=${ORDER_WERROR}
+		-DBUILD_TESTING=OFF
+	INSTALL_COMMAND ""
+	BUILD_ALWAYS ON
+	USES_TERMINAL_BUILD ON)
+
+# One wine prefix for the whole run, made by the first test; quiet, and without
+# the .NET and HTML engines that a console program never needs.
+set(prefix ${PROJECT_BINARY_DIR}/wineprefix)
+set(wineenv WINEPREFIX=${prefix} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+add_test(NAME windows.prefix COMMAND ${CMAKE_COMMAND} -E env ${wineenv} ${ORDER_WINEBOOT} -i)
+set_tests_properties(windows.prefix PROPERTIES FIXTURES_SETUP wineprefix)
+
+add_test(NAME windows.imports
+	COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ORDER_MINGW_OBJDUMP} -DBIN=${win}/bin
+		-P ${CMAKE_CURRENT_SOURCE_DIR}/windows_imports.cmake)
+
+add_test(NAME windows.package
+	COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DBUILD=${win}
+		-DOUT=${CMAKE_CURRENT_BINARY_DIR}/package
+		-P ${CMAKE_CURRENT_SOURCE_DIR}/windows_package.cmake)
+
+set(envargs)
+foreach(e IN LISTS wineenv)
+	list(APPEND envargs --env=${e})
+endforeach()
+gtest_discover_tests(e2e
+	TEST_PREFIX "windows."
+	EXTRA_ARGS --bin=${win}/bin --exe=.exe --runner=${ORDER_WINE} --eol=crlf ${envargs}
+	PROPERTIES FIXTURES_REQUIRED wineprefix
+	DISCOVERY_TIMEOUT 60)
