@@ -1,0 +1,83 @@
+// Fuzzes readnum on arbitrary bytes, read to the end as one stream, against the C
+// library's own "%d" on the same bytes. Every read must store a number exactly when
+// "%d" does and stop at the same byte; inside the 32-bit range it must store the
+// same number, and beyond it the nearest bound. "%lld" on a third copy of the
+// stream tells which side of the range a text lies on: it reads the same bytes,
+// and its own out-of-range result keeps the sign.
+
+#include "numtext.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// fmemopen takes no empty buffer; the empty input reads /dev/null instead.
+FILE* open(const uint8_t* data, size_t size)
+{
+	if (size == 0)
+		return fopen("/dev/null", "r");
+	return fmemopen(const_cast<uint8_t*>(data), size, "r");
+}
+
+[[noreturn]] void bad(const char* what, size_t k, long pos)
+{
+	fprintf(stderr, "reader: read %zu at byte %ld: %s\n", k, pos, what);
+	abort();
+}
+
+int32_t clamp(long long v)
+{
+	if (v > INT32_MAX)
+		return INT32_MAX;
+	if (v < INT32_MIN)
+		return INT32_MIN;
+	return int32_t(v);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+	FILE* a = open(data, size);  // readnum
+	FILE* b = open(data, size);  // fscanf "%d"
+	FILE* c = open(data, size);  // fscanf "%lld"
+	if (!a || !b || !c)
+		abort();
+
+	// A read that stores a number, or fails after a sign, moves on by at least one
+	// byte; the first failed read that moves nothing shows that every later one
+	// fails the same way, and ends the run.
+	for (size_t k = 0;; k++) {
+		if (k > size + 1)
+			bad("the reads never stop", k, ftell(a));
+		long before = ftell(a);
+		const int32_t unset = 0x5a5a5a5a;
+		int32_t v = unset;
+		int vb = 0;
+		long long vc = 0;
+		bool ra = readnum(a, &v);
+		bool rb = fscanf(b, "%d", &vb) == 1;
+		bool rc = fscanf(c, "%lld", &vc) == 1;
+		long pos = ftell(a);
+		if (ra != rb || rb != rc)
+			bad(ra ? "readnum stored a number that %d did not" : "readnum stored no number where %d did", k, before);
+		if (pos != ftell(b) || pos != ftell(c))
+			bad("readnum stopped at another byte than %d", k, before);
+		if (!ra) {
+			if (v != unset)
+				bad("a failed read stored something", k, before);
+			if (pos == before)
+				break;
+			continue;
+		}
+		if (vc >= INT32_MIN && vc <= INT32_MAX ? v != vb || v != vc : v != clamp(vc))
+			bad("readnum stored another number", k, before);
+	}
+
+	fclose(a);
+	fclose(b);
+	fclose(c);
+	return 0;
+}
