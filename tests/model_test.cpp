@@ -132,7 +132,7 @@ struct Gen {
 
 	// A number text: a sign or none, leading zeros now and then, and a magnitude
 	// that is small, any, one of the bounds or just past them, or far out of range.
-	std::string number(long long small)
+	std::string number(uint32_t small)
 	{
 		std::string s;
 		switch (below(8)) {
@@ -173,7 +173,7 @@ struct Gen {
 		for (uint32_t i = 0; i < k; i++) {
 			if (chance(3))
 				s += junk();
-			s += number(long(below(2001)) - 1000);
+			s += number(below(1001));
 			if (!chance(3))
 				s += space();
 		}
@@ -199,7 +199,7 @@ struct Gen {
 		long long n = long(below(uint32_t(span) + 16)) - 5;
 		switch (below(6)) {
 		case 0: return s + "+" + std::to_string(n);
-		case 1: return s + "00" + std::to_string(n);
+		case 1: return s + (n < 0 ? "-00" + std::to_string(-n) : "00" + std::to_string(n));
 		default: return s + std::to_string(n);
 		}
 	}
