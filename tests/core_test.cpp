@@ -142,6 +142,46 @@ TEST(PartitionOracle, SameTableAndSplitOnRandomRanges)
 	}
 }
 
+// Every length from 1 to 300 at three alignments, so that each edge between the
+// plain loop, the short lists and the blocks is met, and every way a block can end:
+// full of stops, empty of them, or with stops left over on one side only; and the
+// splits with no exchange at all, or one after a scan over the whole range.
+TEST(PartitionOracle, SameTableAndSplitAtEveryLength)
+{
+	std::mt19937 rng(300);
+	std::vector<int32_t> want(slots + 1);
+	for (int32_t len = 1; len <= 300; len++)
+		for (int32_t l = 1; l <= 3; l++)
+			for (int shape = 0; shape < 8; shape++) {
+				int32_t r = l + len - 1;
+				std::fill(d, d + slots + 1, fence);
+				if (shape == 5 || shape == 6) {
+					std::vector<int32_t> v = adversary(len, shape == 6);
+					std::copy(v.begin(), v.end(), d + l);
+				}
+				for (int32_t k = l; k <= r; k++) {
+					if (shape == 0)
+						d[k] = int32_t(rng() % 3);  // few distinct values
+					else if (shape == 1)
+						d[k] = rng() % 16 == 0;  // a sparse few of the larger value
+					else if (shape == 2)
+						d[k] = rng() % 16 != 0;  // a sparse few of the smaller one
+					else if (shape == 3)
+						d[k] = (k - l) / 37 % 5;  // runs, rising
+					else if (shape == 4)
+						d[k] = int32_t(rng());
+					else if (shape == 7)
+						d[k] = k;  // ascending: no exchange, the split at the middle
+				}
+				std::copy(d, d + r + 2, want.begin());
+				int32_t wj = oracle_partition(want.data(), l, r);
+				int32_t j = partition(l, r);
+				ASSERT_EQ(j, wj) << "range " << l << ".." << r << ", shape " << shape;
+				ASSERT_TRUE(std::equal(d, d + r + 2, want.begin()))
+				    << "range " << l << ".." << r << ", shape " << shape;
+			}
+}
+
 // Random tables sort to the same table std::sort makes, within the range only.
 TEST(QuicksortRandom, MatchesStdSort)
 {
