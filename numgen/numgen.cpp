@@ -16,12 +16,20 @@ int main()
 	FILE* out = fopen("rdata.txt", "w");
 	if (!out)
 		fail("numgen", "cannot create rdata.txt", strerror(errno));
+	bigbuffer(out);
 	readnum(stdin, &n);
 	// Seeded with the second in which the count arrived: the low 32 bits of the clock.
 	srand(unsigned(uint32_t(time(nullptr))));
-	// Counting up to n rather than through it keeps the counter below 2^31 - 1.
-	for (int32_t i = 0; i < n; i++)
-		writenum(out, rand());
+	// The values go out a chunk at a time; counting up to n rather than through it
+	// keeps the counter below 2^31 - 1.
+	int32_t v[4096];
+	for (int32_t i = 0; i < n;) {
+		int32_t k = n - i < 4096 ? n - i : 4096;
+		for (int32_t j = 0; j < k; j++)
+			v[j] = rand();
+		writenums(out, v, k);
+		i += k;
+	}
 	finish("numgen", out, "rdata.txt");
 	return 0;
 }

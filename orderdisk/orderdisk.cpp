@@ -30,6 +30,8 @@ static FILE* openin()
 		errno = EISDIR;
 	}
 	inerr = f ? 0 : errno;
+	if (f)
+		bigbuffer(f);
 	return f;
 }
 
@@ -38,6 +40,7 @@ static FILE* openout()
 	FILE* f = fopen("sorted.txt", "w");
 	if (!f)
 		fail(prog, "cannot create sorted.txt", strerror(errno));
+	bigbuffer(f);
 	return f;
 }
 
@@ -45,14 +48,13 @@ static void load(FILE* in)
 {
 	if (n >= 1 && !in)
 		fail(prog, "cannot open rdata.txt", strerror(inerr));
-	for (int32_t i = 1; i <= n; i++)
-		readnum(in, &d[i]);
+	readnums(in, d + 1, n);
 }
 
 static void store(FILE* out)
 {
-	for (int32_t i = 1; i <= n; i++)
-		writenum(out, d[i]);
+	if (n >= 1)
+		writenums(out, d + 1, n);
 }
 
 int main()

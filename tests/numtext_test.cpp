@@ -135,6 +135,89 @@ TEST(ReadOracle, SameAsLibraryScanf)
 	}
 }
 
+// k reads through readnums, in batches of the given size, and then the rest of the
+// stream: the same values, failures and rest as k calls of readnum.
+struct Batched {
+	Reads got;
+	std::string rest;
+};
+
+const int32_t unread = INT32_MIN + 7;  // in no slot that a read fills here
+
+Batched readbatched(const std::string& text, size_t k, size_t batch, bool batches)
+{
+	FILE* f = open(text);
+	std::vector<int32_t> v(k, unread);
+	for (size_t i = 0; i < k; i += batch) {
+		size_t m = std::min(batch, k - i);
+		if (batches) {
+			readnums(f, v.data() + i, int32_t(m));
+		} else {
+			for (size_t j = i; j < i + m; j++)
+				readnum(f, &v[j]);
+		}
+	}
+	Batched b;
+	for (int32_t x : v)
+		b.got.push_back(x == unread ? std::nullopt : std::optional<int32_t>(x));
+	for (int c; (c = getc(f)) != EOF;)
+		b.rest += char(c);
+	fclose(f);
+	return b;
+}
+
+TEST(ReadNums, SameAsOneReadAtATime)
+{
+	std::vector<std::string> texts;
+	for (const Case& c : cases)
+		texts.push_back(c.text);
+	std::mt19937 rng(77);
+	const std::string bits[] = {" ", "\n", "\r\n", "\t", "+", "-", "x", ".", "7", "42", "0009", "2147483648"};
+	for (int round = 0; round < 3000; round++) {
+		std::string text;
+		for (int t = int(rng() % 14); t > 0; t--)
+			text += bits[rng() % std::size(bits)];
+		texts.push_back(text);
+	}
+	for (const std::string& text : texts)
+		for (size_t k : {1u, 2u, 3u, 5u, 9u})
+			for (size_t batch : {1u, 2u, 4u, 9u}) {
+				Batched want = readbatched(text, k, batch, false);
+				Batched got = readbatched(text, k, batch, true);
+				ASSERT_EQ(got.got, want.got) << "text: \"" << text << "\", " << k << " reads by " << batch;
+				ASSERT_EQ(got.rest, want.rest) << "text: \"" << text << "\", " << k << " reads by " << batch;
+			}
+}
+
+// A long file read in one batch, through many refills of the stream's buffer.
+TEST(ReadNums, LongFile)
+{
+	std::string text;
+	std::vector<int32_t> v;
+	std::mt19937 rng(5);
+	for (int i = 0; i < 100000; i++) {
+		v.push_back(int32_t(rng()));
+		text += std::to_string(v.back()) + (i % 3 ? "\n" : "\r\n");
+	}
+	text += "end";
+	char path[] = "/tmp/numtext_testXXXXXX";
+	int fd = mkstemp(path);
+	ASSERT_GE(fd, 0);
+	FILE* w = fdopen(fd, "w");
+	fwrite(text.data(), 1, text.size(), w);
+	fclose(w);
+	FILE* f = fopen(path, "r");
+	bigbuffer(f);
+	std::vector<int32_t> got(v.size() + 1, unread);
+	readnums(f, got.data(), int32_t(got.size()));
+	EXPECT_EQ(got.back(), unread);
+	got.pop_back();
+	EXPECT_EQ(got, v);
+	EXPECT_EQ(getc(f), 'e');
+	fclose(f);
+	remove(path);
+}
+
 struct Write {
 	int32_t v;
 	const char* text;
@@ -178,6 +261,38 @@ TEST(WriteNum, RoundTrip)
 	back.pop_back();
 	for (size_t i = 0; i < v.size(); i++)
 		ASSERT_EQ(back[i], v[i]) << "value " << i;
+}
+
+}  // namespace
+
+namespace {
+
+// writenums gives the bytes of one writenum call per value, also across the
+// chunks it gathers them in, and nothing for no values.
+TEST(WriteNums, SameBytesAsOneWriteAtATime)
+{
+	std::mt19937 rng(11);
+	std::vector<int32_t> v = {INT32_MIN, INT32_MAX, 0, -1, 9, 10, 99, 100, -100};
+	for (int i = 0; i < 20000; i++)
+		v.push_back(int32_t(rng()) >> (rng() % 32));
+	for (size_t count : {size_t(0), size_t(1), size_t(9), v.size()}) {
+		std::string text[2];
+		for (int batch = 0; batch < 2; batch++) {
+			char* buf = nullptr;
+			size_t size = 0;
+			FILE* f = open_memstream(&buf, &size);
+			if (batch) {
+				writenums(f, v.data(), int32_t(count));
+			} else {
+				for (size_t i = 0; i < count; i++)
+					writenum(f, v[i]);
+			}
+			fclose(f);
+			text[batch].assign(buf, size);
+			free(buf);
+		}
+		ASSERT_EQ(text[1], text[0]) << count << " values";
+	}
 }
 
 }  // namespace
