@@ -3,13 +3,17 @@
 // "%d" does and stop at the same byte; inside the 32-bit range it must store the
 // same number, and beyond it the nearest bound. "%lld" on a third copy of the
 // stream tells which side of the range a text lies on: it reads the same bytes,
-// and its own out-of-range result keeps the sign.
+// and its own out-of-range result keeps the sign. Then readnums makes the same
+// reads on a fourth copy, in two calls split where the input's first byte says:
+// it must store what readnum stored, leave the other slots alone and stop each
+// call at the byte where readnum stopped.
 
 #include "numtext.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -43,8 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	FILE* a = open(data, size);  // readnum
 	FILE* b = open(data, size);  // fscanf "%d"
 	FILE* c = open(data, size);  // fscanf "%lld"
-	if (!a || !b || !c)
+	FILE* e = open(data, size);  // readnums
+	if (!a || !b || !c || !e)
 		abort();
+
+	const int32_t unset = 0x5a5a5a5a;
+	std::vector<int32_t> got;  // what each read left in its destination
+	std::vector<long> after;   // where each read stopped
 
 	// A read that stores a number, or fails after a sign, moves on by at least one
 	// byte; the first failed read that moves nothing shows that every later one
@@ -53,7 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		if (k > size + 1)
 			bad("the reads never stop", k, ftell(a));
 		long before = ftell(a);
-		const int32_t unset = 0x5a5a5a5a;
 		int32_t v = unset;
 		int vb = 0;
 		long long vc = 0;
@@ -61,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		bool rb = fscanf(b, "%d", &vb) == 1;
 		bool rc = fscanf(c, "%lld", &vc) == 1;
 		long pos = ftell(a);
+		got.push_back(v);
+		after.push_back(pos);
 		if (ra != rb || rb != rc)
 			bad(ra ? "readnum stored a number that %d did not" : "readnum stored no number where %d did", k, before);
 		if (pos != ftell(b) || pos != ftell(c))
@@ -76,8 +86,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 			bad("readnum stored another number", k, before);
 	}
 
+	size_t reads = got.size();
+	size_t first = size > 0 ? data[0] % (reads + 1) : 0;
+	std::vector<int32_t> many(reads, unset);
+	readnums(e, many.data(), int32_t(first));
+	if (ftell(e) != (first > 0 ? after[first - 1] : 0))
+		bad("readnums stopped at another byte than readnum", first, ftell(e));
+	readnums(e, many.data() + first, int32_t(reads - first));
+	if (ftell(e) != after[reads - 1])
+		bad("readnums stopped at another byte than readnum", reads, ftell(e));
+	for (size_t k = 0; k < reads; k++)
+		if (many[k] != got[k])
+			bad("readnums stored another number than readnum", k, k > 0 ? after[k - 1] : 0);
+
 	fclose(a);
 	fclose(b);
 	fclose(c);
+	fclose(e);
 	return 0;
 }
