@@ -8,29 +8,6 @@
 #include <emmintrin.h>
 #endif
 
-// Hoare's scheme: the pivot is a copy of the middle slot's value taken at the start,
-// both scans stop on values equal to it, and they go on from where they stopped
-// after each exchange. The scans cannot leave l..r: the first pass stops at the
-// middle slot at the latest, and every exchange leaves a stopper behind each index.
-//
-// The left scan stops at values >= p, the right scan at values <= p; up and down
-// are the two scans, each starting one slot beside the index it is given.
-static int32_t up(int32_t i, int32_t p)
-{
-	do
-		i++;
-	while (d[i] < p);
-	return i;
-}
-
-static int32_t down(int32_t j, int32_t p)
-{
-	do
-		j--;
-	while (d[j] > p);
-	return j;
-}
-
 static void exchange(int32_t i, int32_t j)
 {
 	int32_t t = d[i];
@@ -38,26 +15,30 @@ static void exchange(int32_t i, int32_t j)
 	d[j] = t;
 }
 
-// The loop of Hoare's scheme from a state (i, j) the loop itself can reach: the
-// next stops of the two scans, before the test.
-static int32_t finish(int32_t i, int32_t j, int32_t p)
-{
-	for (;;) {
-		if (i >= j)
-			return j;
-		exchange(i, j);
-		i = up(i, p);
-		j = down(j, p);
-	}
-}
-
-// The plain loop, the twin of partition below: both leave the same table and return
-// the same split point for every range. It also serves the ranges too short for two
-// blocks.
+// Hoare's scheme: the pivot is a copy of the middle slot's value taken at the start,
+// both scans stop on values equal to it, and they go on from where they stopped
+// after each exchange. The scans cannot leave l..r: the first pass stops at the
+// middle slot at the latest, and every exchange leaves a stopper behind each index.
+//
+// This is the plain loop, the twin of partition below: both leave the same table
+// and return the same split point for every range. It serves the shortest ranges.
 static int32_t plainpartition(int32_t l, int32_t r)
 {
 	int32_t p = d[(l + r) / 2];
-	return finish(up(l - 1, p), down(r + 1, p), p);
+	int32_t i = l - 1;
+	int32_t j = r + 1;
+
+	for (;;) {
+		do
+			i++;
+		while (d[i] < p);
+		do
+			j--;
+		while (d[j] > p);
+		if (i >= j)
+			return j;
+		exchange(i, j);
+	}
 }
 
 // Slots per block. Offsets within a short range fit a byte; of 32, 64 and 128, 64
@@ -140,30 +121,35 @@ static bool nostop(const int32_t* s, int32_t p, bool left)
 #endif
 }
 
-// Ranges too short for two blocks. Let a_k be the slot of the k-th value >= p from
-// the left and b_k that of the k-th value <= p from the right, in the table as it
-// stands at the start. The plain loop exchanges a_k with b_k for k = 1, 2, ... as
-// long as a_k < b_k: up to then the slots between a_(k-1) and b_(k-1) are untouched,
-// so its scans stop at a_k and b_k. Once a_(K+1) >= b_(K+1), or a list runs out,
+// The rest of the plain loop on lo..hi, from a state in which its left scan has
+// passed every slot from where it stands up to lo, its right scan every slot from
+// where it stands down to hi, and no exchange has touched lo..hi: the whole of a
+// range, with no scan begun, or what the blocks leave. Fewer than 2 * block slots,
+// so that offsets fit a byte.
+//
+// Let a_k be the slot of the k-th value >= p in lo..hi from the left and b_k that
+// of the k-th value <= p from the right. The plain loop exchanges a_k with b_k for
+// k = 1, 2, ... as long as a_k < b_k: up to then the slots between a_(k-1) and
+// b_(k-1) are untouched, so its scans stop at a_k and b_k. After the last, the K-th,
 // its right scan stops at b_(K+1) if that lies above a_K, or else at a_K, which
-// the K-th exchange gave a value <= p; that stop is the split point (b_1 when K is 0).
-static int32_t shortpartition(int32_t l, int32_t r)
+// that exchange gave a value <= p; when K is 0, at lo - 1: a slot the left scan has
+// passed, so < p, or the one the last exchange before lo gave a value <= p (in a
+// whole range b_1 always exists: the middle slot). That stop is the split point:
+// the left scan stops at a_(K+1), no lower than b_(K+1), or past hi.
+static int32_t lists(int32_t lo, int32_t hi, int32_t p)
 {
-	int32_t p = d[(l + r) / 2];
 	uint8_t a[2 * block + 4], b[2 * block + 4];
-	int32_t na = stops(d + l, r - l + 1, p, a, true);
-	int32_t nb = stops(d + l, r - l + 1, p, b, false);
+	int32_t na = stops(d + lo, hi - lo + 1, p, a, true);
+	int32_t nb = stops(d + lo, hi - lo + 1, p, b, false);
 	int32_t pairs = na < nb ? na : nb;
 	int32_t k = 0;
 	while (k < pairs && a[k] < b[nb - 1 - k]) {
-		exchange(l + a[k], l + b[nb - 1 - k]);
+		exchange(lo + a[k], lo + b[nb - 1 - k]);
 		k++;
 	}
-	if (k == 0)
-		return l + b[nb - 1];
+	int32_t ak = k > 0 ? a[k - 1] : -1;
 	int32_t bk = k < nb ? b[nb - 1 - k] : -1;
-	int32_t ak = a[k - 1];
-	return l + (bk > ak ? bk : ak);
+	return lo + (bk > ak ? bk : ak);
 }
 
 // The same exchanges as the plain loop, found in blocks (BlockQuicksort, Edelkamp
@@ -178,15 +164,16 @@ static int32_t shortpartition(int32_t l, int32_t r)
 // names still holds the value it was scanned with, since exchanges touch only slots
 // already paired. So the k-th left offset is the slot where the plain left scan
 // stops for the k-th time, the k-th right offset likewise, and each pair is the
-// plain loop's k-th exchange. Once the blocks would overlap, the plain loop takes
-// over at its next stops: a pending offset if its list has one (every slot before
-// it was scanned and passed), or else a scan from the first unscanned slot.
+// plain loop's k-th exchange. Once the blocks would overlap, lists finishes the
+// loop from where each scan would go on: the first pending offset of a list that
+// has one (every slot before it was scanned and passed), or else the first slot
+// not scanned.
 int32_t partition(int32_t l, int32_t r)
 {
 	if (r - l + 1 <= plainmax)
 		return plainpartition(l, r);
 	if (r - l + 1 < 2 * block)
-		return shortpartition(l, r);
+		return lists(l, r, d[(l + r) / 2]);
 	int32_t p = d[(l + r) / 2];
 	uint8_t offl[block + 4], offr[block + 4];
 	int32_t nl = 0, nr = 0;  // offsets pending in each list
@@ -221,9 +208,11 @@ int32_t partition(int32_t l, int32_t r)
 			hi -= block;
 	}
 
-	int32_t i = nl > 0 ? lo + offl[sl] : up(lo - 1, p);
-	int32_t j = nr > 0 ? hi - block + 1 + offr[nr - 1] : down(hi + 1, p);
-	return finish(i, j, p);
+	if (nl > 0)
+		lo += offl[sl];
+	if (nr > 0)
+		hi += offr[nr - 1] - block + 1;
+	return lists(lo, hi, p);
 }
 
 // Every range is split by partition, but only the shorter part is sorted by a
