@@ -52,7 +52,7 @@ const int32_t plainmax = 8;
 
 // The stops of a scan over len slots from s on, as offsets in ascending order:
 // those of the values >= p (where the left scan stops) or <= p (the right scan).
-// Each returns how many it wrote; o needs 3 bytes of room past len. Branches on
+// Each returns how many it wrote; o needs room for len of them. Branches on
 // the values mispredict about every other slot on random values, so the offsets
 // are written whatever the value is and the count grows by the comparison's result;
 // with SSE2, four slots at a time through a table of the 16 masks.
@@ -78,6 +78,8 @@ static int32_t stops(const int32_t* s, int32_t len, int32_t p, uint8_t* o, bool 
 		__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
 		__m128i pass = left ? _mm_cmplt_epi32(v, pv) : _mm_cmpgt_epi32(v, pv);
 		int m = ~_mm_movemask_ps(_mm_castsi128_ps(pass)) & 15;
+		// All four offsets are written, the count says how many hold; with n <= k
+		// they stay within the first len bytes of o.
 		uint32_t w = masks.offs[m] + uint32_t(k) * 0x01010101u;
 		memcpy(o + n, &w, 4);
 		n += masks.count[m];
@@ -138,7 +140,7 @@ static bool nostop(const int32_t* s, int32_t p, bool left)
 // the left scan stops at a_(K+1), no lower than b_(K+1), or past hi.
 static int32_t lists(int32_t lo, int32_t hi, int32_t p)
 {
-	uint8_t a[2 * block + 4], b[2 * block + 4];
+	uint8_t a[2 * block], b[2 * block];
 	int32_t na = stops(d + lo, hi - lo + 1, p, a, true);
 	int32_t nb = stops(d + lo, hi - lo + 1, p, b, false);
 	int32_t pairs = na < nb ? na : nb;
@@ -175,7 +177,7 @@ int32_t partition(int32_t l, int32_t r)
 	if (r - l + 1 < 2 * block)
 		return lists(l, r, d[(l + r) / 2]);
 	int32_t p = d[(l + r) / 2];
-	uint8_t offl[block + 4], offr[block + 4];
+	uint8_t offl[block], offr[block];
 	int32_t nl = 0, nr = 0;  // offsets pending in each list
 	int32_t sl = 0;          // the first pending left offset; the right list is used from its end
 	int32_t lo = l, hi = r;  // the left block is lo..lo+block-1, the right one hi-block+1..hi
