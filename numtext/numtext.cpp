@@ -62,8 +62,9 @@ static bool isspace6(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 static bool isdigit10(int c) { return c >= '0' && c <= '9'; }
 
 // One "%d" conversion on r's stream, whose next character *c has already been
-// taken from it; leaves in *c the first character after what the conversion took, taken but
-// not yet examined. Returns whether a number was stored into *v.
+// taken from it. Leaves in *c the first character after what the conversion took,
+// taken from the stream but not yet examined. Returns whether a number was stored
+// into *v.
 static bool scan(reader& r, int* c, int32_t* v)
 {
 	int ch = *c;

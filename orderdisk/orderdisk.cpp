@@ -53,8 +53,7 @@ static void load(FILE* in)
 
 static void store(FILE* out)
 {
-	if (n >= 1)
-		writenums(out, d + 1, n);
+	writenums(out, d + 1, n);
 }
 
 int main()

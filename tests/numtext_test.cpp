@@ -263,10 +263,6 @@ TEST(WriteNum, RoundTrip)
 		ASSERT_EQ(back[i], v[i]) << "value " << i;
 }
 
-}  // namespace
-
-namespace {
-
 // writenums gives the bytes of one writenum call per value, also across the
 // chunks it gathers them in, and nothing for no values.
 TEST(WriteNums, SameBytesAsOneWriteAtATime)
