@@ -12,7 +12,9 @@ find_program(ORDER_MINGW_CXX x86_64-w64-mingw32-g++)
 find_program(ORDER_MINGW_OBJDUMP x86_64-w64-mingw32-objdump)
 find_program(ORDER_WINE wine)
 find_program(ORDER_WINEBOOT wineboot)
-if(NOT ORDER_MINGW_CXX OR NOT ORDER_MINGW_OBJDUMP OR NOT ORDER_WINE OR NOT ORDER_WINEBOOT)
+find_program(ORDER_WINESERVER wineserver)
+if(NOT ORDER_MINGW_CXX OR NOT ORDER_MINGW_OBJDUMP OR NOT ORDER_WINE OR NOT ORDER_WINEBOOT
+		OR NOT ORDER_WINESERVER)
 	message(STATUS "Windows tests left out: they need x86_64-w64-mingw32-g++ and wine")
 	return()
 endif()
@@ -31,12 +33,19 @@ ExternalProject_Add(windows
 	BUILD_ALWAYS ON
 	USES_TERMINAL_BUILD ON)
 
-# One wine prefix for the whole run, made by the first test; quiet, and without
-# the .NET and HTML engines that a console program never needs.
+# One wine prefix and one wine server for the whole run, started by the first test
+# and stopped by the last; quiet, and without the .NET and HTML engines that a
+# console program never needs.
 set(prefix ${PROJECT_BINARY_DIR}/wineprefix)
 set(wineenv WINEPREFIX=${prefix} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
-add_test(NAME windows.prefix COMMAND ${CMAKE_COMMAND} -E env ${wineenv} ${ORDER_WINEBOOT} -i)
-set_tests_properties(windows.prefix PROPERTIES FIXTURES_SETUP wineprefix)
+foreach(step start stop)
+	add_test(NAME windows.wine.${step}
+		COMMAND ${CMAKE_COMMAND} -E env ${wineenv} ${CMAKE_COMMAND}
+			-DWINESERVER=${ORDER_WINESERVER} -DWINEBOOT=${ORDER_WINEBOOT} -DPREFIX=${prefix}
+			-DSTEP=${step} -P ${CMAKE_CURRENT_SOURCE_DIR}/wine.cmake)
+endforeach()
+set_tests_properties(windows.wine.start PROPERTIES FIXTURES_SETUP wineprefix)
+set_tests_properties(windows.wine.stop PROPERTIES FIXTURES_CLEANUP wineprefix)
 
 add_test(NAME windows.imports
 	COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ORDER_MINGW_OBJDUMP} -DBIN=${win}/bin

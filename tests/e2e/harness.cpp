@@ -84,8 +84,9 @@ Child start(const std::string& prog, const fs::path& cwd, const Options& o)
 	args.push_back(path);
 	args.insert(args.end(), o.args.begin(), o.args.end());
 
+	// Close-on-exec, so that a child started later holds no end of this one's pipes.
 	int in[2], out[2], err[2];
-	if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
+	if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
 		throw std::runtime_error("pipe failed");
 
 	Child c;

@@ -59,7 +59,6 @@ std::vector<int64_t> values(const std::string& text)
 class Numgen : public Sandbox {
 protected:
 	fs::path data() { return dir / "rdata.txt"; }
-	Result run_in(const std::string& sub, const std::string& input) { return e2e::run("numgen", input, dir / sub); }
 };
 
 TEST_F(Numgen, FiveValuesInWrittenForm)
@@ -125,19 +124,27 @@ TEST_F(Numgen, ValuesAreTheLibrarysForTheSecondOfTheRun)
 
 TEST_F(Numgen, RunsInTheSameSecondShareTheirValues)
 {
-	// Two runs straddle a second now and then; a few tries find a pair within one.
-	for (int attempt = 0; attempt < 5; attempt++) {
+	// Both runs are started and left waiting for their counts (each has made its
+	// file by then), so that the counts arrive close together however slowly the
+	// programs start; a pair that still straddles a second is tried again.
+	fs::path a = dir / "a", b = dir / "b";
+	fs::create_directory(a);
+	fs::create_directory(b);
+	for (int attempt = 0; attempt < 10; attempt++) {
+		fs::remove(a / "rdata.txt");
+		fs::remove(b / "rdata.txt");
+		Child ca = start("numgen", a), cb = start("numgen", b);
+		bool ready = until([&] { return fs::exists(a / "rdata.txt") && fs::exists(b / "rdata.txt"); });
 		time_t before = time(nullptr);
-		fs::create_directory(dir / "a");
-		fs::create_directory(dir / "b");
-		Result a = run_in("a", "3");
-		Result b = run_in("b", "10");
+		Result ra = wait(ca, "3");
+		Result rb = wait(cb, "10");
+		ASSERT_TRUE(ready);
+		ASSERT_EQ(ra.status, 0);
+		ASSERT_EQ(rb.status, 0);
 		if (time(nullptr) != before)
 			continue;
-		ASSERT_EQ(a.status, 0);
-		ASSERT_EQ(b.status, 0);
-		std::string small = slurp(dir / "a" / "rdata.txt");
-		std::string large = slurp(dir / "b" / "rdata.txt");
+		std::string small = slurp(a / "rdata.txt");
+		std::string large = slurp(b / "rdata.txt");
 		EXPECT_EQ(values(small).size(), 3u);
 		EXPECT_EQ(values(large).size(), 10u);
 		EXPECT_EQ(large.substr(0, small.size()), small);
