@@ -1,13 +1,21 @@
 // quicksort against std::sort and against the plain scan-and-exchange loop, on the
-// file sorter's full table of 131071 values in six arrangements. Every iteration
-// copies the arrangement into the table first; the copy is the same for all three.
+// file sorter's full table of 131071 values in six arrangements; quicksort as the
+// programs run it (the kernel chosen for this processor) and with each kernel. Every
+// iteration copies the arrangement into the table first; the copy is the same for
+// all of them.
+//
+// On the two adversarial arrangements each run also reports how many comparisons
+// the splits take, and a bare AVX2 scan over the same ranges (bound/...) gives the
+// rate at which the cache can feed them: no partition can compare faster.
 
+#include "kernels.h"
 #include "oracle.h"
 #include "sort.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <immintrin.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,32 +59,118 @@ std::vector<int32_t> arrangement(int shape)
 
 const char* const shapes[] = {"random", "few", "sorted", "reversed", "adversary_smallest", "adversary_largest"};
 
+// The comparisons of the plain loop over a sort of v: a call on l..r moves its two
+// indices from l - 1 and r + 1 until they meet or cross by one, one comparison a
+// step, so r - l + 3 of them or, when they meet, r - l + 2; counted as the latter.
+int64_t tally;
+
+int32_t counted(int32_t l, int32_t r)
+{
+	tally += r - l + 2;
+	return partition_sse2(l, r);
+}
+
+double comparisons(const std::vector<int32_t>& v)
+{
+	std::copy(v.begin(), v.end(), d + 1);
+	int32_t (*saved)(int32_t, int32_t) = kernel;
+	kernel = counted;
+	tally = 0;
+	quicksort(1, cap);
+	kernel = saved;
+	return double(tally);
+}
+
+// The sorters: 0 quicksort, 1 std::sort, 2 the plain loop, 3 quicksort with the SSE2
+// kernel, 4 with the AVX2 kernel.
+const char* const sorters[] = {"quicksort", "std::sort", "plain", "sse2", "avx2"};
+
 void run(benchmark::State& st, int shape, int sorter)
 {
+	if (sorter == 4 && !hasavx2()) {
+		st.SkipWithError("this processor has no AVX2");
+		return;
+	}
 	std::vector<int32_t> v = arrangement(shape);
+	if (shape >= 4)
+		st.counters["comparisons"] = comparisons(v);
+	int32_t (*saved)(int32_t, int32_t) = kernel;
+	if (sorter == 3)
+		kernel = partition_sse2;
+	if (sorter == 4)
+		kernel = partition_avx2;
 	for (auto _ : st) {
 		std::copy(v.begin(), v.end(), d + 1);
-		if (sorter == 0)
-			quicksort(1, cap);
-		else if (sorter == 1)
+		if (sorter == 1)
 			std::sort(d + 1, d + cap + 1);
-		else
+		else if (sorter == 2)
 			plainsort(1, cap);
+		else
+			quicksort(1, cap);
 		benchmark::DoNotOptimize(d);
 		benchmark::ClobberMemory();
 	}
+	kernel = saved;
 	if (!std::is_sorted(d + 1, d + cap + 1))
 		st.SkipWithError("not sorted");
 }
 
-const char* const sorters[] = {"quicksort", "std::sort", "plain"};
+// Whether any value of the len slots from s on (a multiple of 32) is >= p: the
+// no-stop test of the AVX2 kernel with nothing around it.
+__attribute__((target("avx2"))) bool anystop(const int32_t* s, int32_t len, __m256i pv)
+{
+	const __m256i* v = reinterpret_cast<const __m256i*>(s);
+	__m256i a0 = _mm256_loadu_si256(v), a1 = _mm256_loadu_si256(v + 1);
+	__m256i a2 = _mm256_loadu_si256(v + 2), a3 = _mm256_loadu_si256(v + 3);
+	for (int32_t k = 4; k < len / 8; k += 4) {
+		a0 = _mm256_max_epi32(a0, _mm256_loadu_si256(v + k));
+		a1 = _mm256_max_epi32(a1, _mm256_loadu_si256(v + k + 1));
+		a2 = _mm256_max_epi32(a2, _mm256_loadu_si256(v + k + 2));
+		a3 = _mm256_max_epi32(a3, _mm256_loadu_si256(v + k + 3));
+	}
+	__m256i m = _mm256_max_epi32(_mm256_max_epi32(a0, a1), _mm256_max_epi32(a2, a3));
+	return _mm256_movemask_epi8(_mm256_cmpgt_epi32(pv, m)) != -1;
+}
+
+// The scans of the adversarial sorts without their partitions: every range of the
+// sort, slots 1..r for r from 131071 down (or l..131071 for l from 1 up), read in
+// 256 slots a step as the kernel passes them.
+__attribute__((target("avx2"))) void bound(benchmark::State& st, int shape)
+{
+	if (!hasavx2()) {
+		st.SkipWithError("this processor has no AVX2");
+		return;
+	}
+	std::vector<int32_t> v = arrangement(shape);
+	std::copy(v.begin(), v.end(), d + 1);
+	const int32_t step = 256;
+	__m256i pv = _mm256_set1_epi32(cap + 1);
+	double slots = 0;
+	for (int32_t len = cap; len > 1; len--)
+		slots += len / step * step;
+	st.counters["comparisons"] = slots;
+	for (auto _ : st) {
+		int stops = 0;
+		for (int32_t len = cap; len > 1; len--) {
+			const int32_t* s = shape == 5 ? d + 1 : d + cap - len + 1;
+			for (int32_t k = 0; k + step <= len; k += step)
+				stops += anystop(s + k, step, pv);
+		}
+		benchmark::DoNotOptimize(stops);
+	}
+}
 
 int reg = [] {
-	for (int s = 0; s < 6; s++)
-		for (int k = 0; k < 3; k++)
+	for (int s = 0; s < 6; s++) {
+		for (int k = 0; k < 5; k++)
 			benchmark::RegisterBenchmark((std::string(sorters[k]) + "/" + shapes[s]).c_str(),
 			                             [s, k](benchmark::State& st) { run(st, s, k); })
 			    ->Unit(benchmark::kMillisecond);
+		if (s >= 4)
+			benchmark::RegisterBenchmark((std::string("bound/") + shapes[s]).c_str(),
+			                             [s](benchmark::State& st) { bound(st, s); })
+			    ->Unit(benchmark::kMillisecond);
+	}
 	return 0;
 }();
 

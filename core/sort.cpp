@@ -1,12 +1,16 @@
 #include "sort.h"
 
+#include "kernels.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+// The core is x86-64 code: SSE2 everywhere, AVX2 where the processor has it.
+#if !defined(__x86_64__)
+#error "the sort core is written for x86-64"
 #endif
+#include <immintrin.h>
 
 static void exchange(int32_t i, int32_t j)
 {
@@ -20,7 +24,7 @@ static void exchange(int32_t i, int32_t j)
 // after each exchange. The scans cannot leave l..r: the first pass stops at the
 // middle slot at the latest, and every exchange leaves a stopper behind each index.
 //
-// This is the plain loop, the twin of partition below: both leave the same table
+// This is the plain loop, the twin of the kernels below: all leave the same table
 // and return the same split point for every range. It serves the shortest ranges.
 static int32_t plainpartition(int32_t l, int32_t r)
 {
@@ -45,30 +49,54 @@ static int32_t plainpartition(int32_t l, int32_t r)
 // came within a few percent of the best on random, sorted and few distinct values.
 const int32_t block = 64;
 
+// Slots per step once a block has passed whole: four blocks, enough loads in flight
+// to keep the scan at the cache's bandwidth (3 to 9 % faster than block by block on
+// the adversarial arrangements; eight blocks, or prefetching, gave nothing more).
+const int32_t wide = 4 * block;
+
 // Ranges up to this length take the plain loop: on so few slots its branches are
 // cheaper than listing the stops (the fastest of 0, 4, 8, 16 and 32 over random,
 // sorted and few distinct values).
 const int32_t plainmax = 8;
 
-// The stops of a scan over len slots from s on, as offsets in ascending order:
-// those of the values >= p (where the left scan stops) or <= p (the right scan).
-// Each returns how many it wrote; o needs room for len of them. Branches on
-// the values mispredict about every other slot on random values, so the offsets
-// are written whatever the value is and the count grows by the comparison's result;
-// with SSE2, four slots at a time through a table of the 16 masks.
-#if defined(__SSE2__)
+// The set bit positions of each 8-bit mask, one per byte, and how many there are:
+// the offsets a group of eight slots adds to a list of stops. Groups of four use
+// the first 16 entries.
 struct masktable {
-	uint32_t offs[16];  // the set bit positions of a 4-bit mask, one per byte
-	uint8_t count[16];
+	uint64_t offs[256];
+	uint8_t count[256];
 	constexpr masktable() : offs(), count()
 	{
-		for (int m = 0; m < 16; m++)
-			for (int b = 0; b < 4; b++)
+		for (int m = 0; m < 256; m++)
+			for (int b = 0; b < 8; b++)
 				if (m >> b & 1)
-					offs[m] |= uint32_t(b) << (8 * count[m]++);
+					offs[m] |= uint64_t(b) << (8 * count[m]++);
 	}
 };
 constexpr masktable masks;
+
+// Each kernel provides, for its block partition:
+//
+// stops(s, len, p, o, left): the stops of a scan over len slots from s on, as
+// offsets in ascending order: those of the values >= p (where the left scan stops)
+// or <= p (the right scan). Returns how many it wrote; o needs room for len of them.
+// Branches on the values mispredict about every other slot on random values, so the
+// offsets are written whatever the value is and the count grows by the comparison's
+// result, a group of slots at a time through the mask table.
+//
+// nostop(s, len, p, left): whether no slot of the len from s on (a multiple of 32)
+// stops the scan: all values < p (left) or > p (right). The loads are folded in
+// independent chains, so that the test waits on the cache and not on its own
+// arithmetic.
+
+namespace sse2 {
+
+#define KERNEL
+
+static inline __m128i passes(__m128i v, __m128i pv, bool left)
+{
+	return left ? _mm_cmplt_epi32(v, pv) : _mm_cmpgt_epi32(v, pv);
+}
 
 static int32_t stops(const int32_t* s, int32_t len, int32_t p, uint8_t* o, bool left)
 {
@@ -76,11 +104,10 @@ static int32_t stops(const int32_t* s, int32_t len, int32_t p, uint8_t* o, bool 
 	int32_t n = 0, k = 0;
 	for (; k + 4 <= len; k += 4) {
 		__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
-		__m128i pass = left ? _mm_cmplt_epi32(v, pv) : _mm_cmpgt_epi32(v, pv);
-		int m = ~_mm_movemask_ps(_mm_castsi128_ps(pass)) & 15;
+		int m = ~_mm_movemask_ps(_mm_castsi128_ps(passes(v, pv, left))) & 15;
 		// All four offsets are written, the count says how many hold; with n <= k
 		// they stay within the first len bytes of o.
-		uint32_t w = masks.offs[m] + uint32_t(k) * 0x01010101u;
+		uint32_t w = uint32_t(masks.offs[m]) + uint32_t(k) * 0x01010101u;
 		memcpy(o + n, &w, 4);
 		n += masks.count[m];
 	}
@@ -90,131 +117,129 @@ static int32_t stops(const int32_t* s, int32_t len, int32_t p, uint8_t* o, bool 
 	}
 	return n;
 }
-#else
-static int32_t stops(const int32_t* s, int32_t len, int32_t p, uint8_t* o, bool left)
+
+// SSE2 has no 32-bit max or min: the compares are and-ed, four chains of them.
+static bool nostop(const int32_t* s, int32_t len, int32_t p, bool left)
 {
-	int32_t n = 0;
-	for (int32_t k = 0; k < len; k++) {
+	const __m128i* v = reinterpret_cast<const __m128i*>(s);
+	__m128i pv = _mm_set1_epi32(p);
+	__m128i a0 = passes(_mm_loadu_si128(v), pv, left);
+	__m128i a1 = passes(_mm_loadu_si128(v + 1), pv, left);
+	__m128i a2 = passes(_mm_loadu_si128(v + 2), pv, left);
+	__m128i a3 = passes(_mm_loadu_si128(v + 3), pv, left);
+	for (int32_t k = 4; k < len / 4; k += 4) {
+		a0 = _mm_and_si128(a0, passes(_mm_loadu_si128(v + k), pv, left));
+		a1 = _mm_and_si128(a1, passes(_mm_loadu_si128(v + k + 1), pv, left));
+		a2 = _mm_and_si128(a2, passes(_mm_loadu_si128(v + k + 2), pv, left));
+		a3 = _mm_and_si128(a3, passes(_mm_loadu_si128(v + k + 3), pv, left));
+	}
+	__m128i all = _mm_and_si128(_mm_and_si128(a0, a1), _mm_and_si128(a2, a3));
+	return _mm_movemask_epi8(all) == 0xffff;
+}
+
+#include "blocks.h"
+#undef KERNEL
+
+}  // namespace sse2
+
+namespace avx2 {
+
+#define KERNEL __attribute__((target("avx2")))
+
+static KERNEL inline __m256i passes(__m256i v, __m256i pv, bool left)
+{
+	return left ? _mm256_cmpgt_epi32(pv, v) : _mm256_cmpgt_epi32(v, pv);
+}
+
+static KERNEL int32_t stops(const int32_t* s, int32_t len, int32_t p, uint8_t* o, bool left)
+{
+	__m256i pv = _mm256_set1_epi32(p);
+	int32_t n = 0, k = 0;
+	for (; k + 8 <= len; k += 8) {
+		__m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k));
+		int m = ~_mm256_movemask_ps(_mm256_castsi256_ps(passes(v, pv, left))) & 255;
+		// As in SSE2's, all eight offsets are written; with n <= k they stay within
+		// the first len bytes of o, and k + 7 < 2 * block fits each byte.
+		uint64_t w = masks.offs[m] + uint64_t(k) * 0x0101010101010101u;
+		memcpy(o + n, &w, 8);
+		n += masks.count[m];
+	}
+	if (k + 4 <= len) {
+		__m128i pv4 = _mm256_castsi256_si128(pv);
+		__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+		__m128i pass = left ? _mm_cmpgt_epi32(pv4, v) : _mm_cmpgt_epi32(v, pv4);
+		int m = ~_mm_movemask_ps(_mm_castsi128_ps(pass)) & 15;
+		uint32_t w = uint32_t(masks.offs[m]) + uint32_t(k) * 0x01010101u;
+		memcpy(o + n, &w, 4);
+		n += masks.count[m];
+		k += 4;
+	}
+	for (; k < len; k++) {
 		o[n] = uint8_t(k);
 		n += left ? s[k] >= p : s[k] <= p;
 	}
 	return n;
 }
-#endif
 
-// Whether no slot of the block from s on stops the scan: all values < p (left) or
-// > p (right). Arrangements that defeat the middle-slot pivot spend their time in
-// one long scan over such blocks; this tests them faster than listing their stops.
-static bool nostop(const int32_t* s, int32_t p, bool left)
+// No slot stops the left scan exactly when the largest value is below p, and none
+// stops the right scan when the smallest is above it: a tree of max or min over
+// the loads, then one compare and one test of its mask.
+static KERNEL inline __m256i fold(__m256i a, __m256i b, bool left)
 {
-#if defined(__SSE2__)
-	__m128i pv = _mm_set1_epi32(p);
-	__m128i all = _mm_set1_epi32(-1);
-	for (int32_t k = 0; k < block; k += 4) {
-		__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
-		all = _mm_and_si128(all, left ? _mm_cmplt_epi32(v, pv) : _mm_cmpgt_epi32(v, pv));
-	}
-	return _mm_movemask_epi8(all) == 0xffff;
-#else
-	bool all = true;
-	for (int32_t k = 0; k < block; k++)
-		all &= left ? s[k] < p : s[k] > p;
-	return all;
-#endif
+	return left ? _mm256_max_epi32(a, b) : _mm256_min_epi32(a, b);
 }
 
-// The rest of the plain loop on lo..hi, from a state in which its left scan has
-// passed every slot from where it stands up to lo, its right scan every slot from
-// where it stands down to hi, and no exchange has touched lo..hi: the whole of a
-// range, with no scan begun, or what the blocks leave. Fewer than 2 * block slots,
-// so that offsets fit a byte.
-//
-// Let a_k be the slot of the k-th value >= p in lo..hi from the left and b_k that
-// of the k-th value <= p from the right. The plain loop exchanges a_k with b_k for
-// k = 1, 2, ... as long as a_k < b_k: up to then the slots between a_(k-1) and
-// b_(k-1) are untouched, so its scans stop at a_k and b_k. After the last, the K-th,
-// its right scan stops at b_(K+1) if that lies above a_K, or else at a_K, which
-// that exchange gave a value <= p; when K is 0, at lo - 1: a slot the left scan has
-// passed, so < p, or the one the last exchange before lo gave a value <= p (in a
-// whole range b_1 always exists: the middle slot). That stop is the split point:
-// the left scan stops at a_(K+1), no lower than b_(K+1), or past hi.
-static int32_t lists(int32_t lo, int32_t hi, int32_t p)
+static KERNEL bool nostop(const int32_t* s, int32_t len, int32_t p, bool left)
 {
-	uint8_t a[2 * block], b[2 * block];
-	int32_t na = stops(d + lo, hi - lo + 1, p, a, true);
-	int32_t nb = stops(d + lo, hi - lo + 1, p, b, false);
-	int32_t pairs = na < nb ? na : nb;
-	int32_t k = 0;
-	while (k < pairs && a[k] < b[nb - 1 - k]) {
-		exchange(lo + a[k], lo + b[nb - 1 - k]);
-		k++;
+	const __m256i* v = reinterpret_cast<const __m256i*>(s);
+	__m256i a0 = _mm256_loadu_si256(v);
+	__m256i a1 = _mm256_loadu_si256(v + 1);
+	__m256i a2 = _mm256_loadu_si256(v + 2);
+	__m256i a3 = _mm256_loadu_si256(v + 3);
+	for (int32_t k = 4; k < len / 8; k += 4) {
+		a0 = fold(a0, _mm256_loadu_si256(v + k), left);
+		a1 = fold(a1, _mm256_loadu_si256(v + k + 1), left);
+		a2 = fold(a2, _mm256_loadu_si256(v + k + 2), left);
+		a3 = fold(a3, _mm256_loadu_si256(v + k + 3), left);
 	}
-	int32_t ak = k > 0 ? a[k - 1] : -1;
-	int32_t bk = k < nb ? b[nb - 1 - k] : -1;
-	return lo + (bk > ak ? bk : ak);
+	__m256i all = fold(fold(a0, a1, left), fold(a2, a3, left), left);
+	return _mm256_movemask_epi8(passes(all, _mm256_set1_epi32(p), left)) == -1;
 }
 
-// The same exchanges as the plain loop, found in blocks (BlockQuicksort, Edelkamp
-// and Weiss 2016). A block of slots at the left end is scanned without branches
-// into a list of the offsets of its values >= p, in order, and a block at the right
-// end into a list of its values <= p; then the k-th of the one, counted from the
-// left, is exchanged with the k-th of the other, counted from the right, and an
-// exhausted list is refilled from the next block inward.
-//
-// Why the result is the same: while the two blocks do not overlap, every slot the
-// left list names lies below every slot the right list names, and every slot a list
-// names still holds the value it was scanned with, since exchanges touch only slots
-// already paired. So the k-th left offset is the slot where the plain left scan
-// stops for the k-th time, the k-th right offset likewise, and each pair is the
-// plain loop's k-th exchange. Once the blocks would overlap, lists finishes the
-// loop from where each scan would go on: the first pending offset of a list that
-// has one (every slot before it was scanned and passed), or else the first slot
-// not scanned.
+#include "blocks.h"
+#undef KERNEL
+
+}  // namespace avx2
+
+int32_t partition_sse2(int32_t l, int32_t r)
+{
+	return sse2::blocks(l, r);
+}
+
+__attribute__((target("avx2"))) int32_t partition_avx2(int32_t l, int32_t r)
+{
+	return avx2::blocks(l, r);
+}
+
+bool hasavx2()
+{
+	__builtin_cpu_init();
+	return __builtin_cpu_supports("avx2");
+}
+
+// The choice is made once, at the first call, so that it holds whatever the order
+// in which the program's static objects are set up.
+static int32_t choose(int32_t l, int32_t r)
+{
+	kernel = hasavx2() ? partition_avx2 : partition_sse2;
+	return kernel(l, r);
+}
+
+int32_t (*kernel)(int32_t l, int32_t r) = choose;
+
 int32_t partition(int32_t l, int32_t r)
 {
-	if (r - l + 1 <= plainmax)
-		return plainpartition(l, r);
-	if (r - l + 1 < 2 * block)
-		return lists(l, r, d[(l + r) / 2]);
-	int32_t p = d[(l + r) / 2];
-	uint8_t offl[block], offr[block];
-	int32_t nl = 0, nr = 0;  // offsets pending in each list
-	int32_t sl = 0;          // the first pending left offset; the right list is used from its end
-	int32_t lo = l, hi = r;  // the left block is lo..lo+block-1, the right one hi-block+1..hi
-
-	while (hi - lo + 1 >= 2 * block) {
-		if (nl == 0) {
-			sl = 0;
-			if (nostop(d + lo, p, true)) {
-				lo += block;
-				continue;
-			}
-			nl = stops(d + lo, block, p, offl, true);
-		}
-		if (nr == 0) {
-			if (nostop(d + hi - block + 1, p, false)) {
-				hi -= block;
-				continue;
-			}
-			nr = stops(d + hi - block + 1, block, p, offr, false);
-		}
-		int32_t m = nl < nr ? nl : nr;
-		for (int32_t k = 0; k < m; k++)
-			exchange(lo + offl[sl + k], hi - block + 1 + offr[nr - 1 - k]);
-		nl -= m;
-		nr -= m;
-		sl += m;
-		if (nl == 0)
-			lo += block;
-		if (nr == 0)
-			hi -= block;
-	}
-
-	if (nl > 0)
-		lo += offl[sl];
-	if (nr > 0)
-		hi += offr[nr - 1] - block + 1;
-	return lists(lo, hi, p);
+	return kernel(l, r);
 }
 
 // Every range is split by partition, but only the shorter part is sorted by a

@@ -1,6 +1,8 @@
 // The sort core: the splits of partition, the tables quicksort leaves, and the
-// slots around a range that neither may touch.
+// slots around a range that neither may touch, for each kernel; and the choice of
+// kernel.
 
+#include "kernels.h"
 #include "oracle.h"
 #include "sort.h"
 
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <random>
+#include <tuple>
 
 // The table the core works on, as large as the file sorter's, with one extra slot
 // past the end to catch a write beyond the last slot.
@@ -18,6 +21,51 @@ int32_t d[slots + 1];
 namespace {
 
 const int32_t fence = 0x5a5a5a5a;
+
+struct Kernel {
+	const char* name;
+	int32_t (*partition)(int32_t, int32_t);
+	bool avx2;  // needs a processor with AVX2
+};
+
+const Kernel kernels[] = {
+	{"sse2", partition_sse2, false},
+	{"avx2", partition_avx2, true},
+};
+
+void PrintTo(const Kernel& k, std::ostream* os) { *os << k.name; }
+
+// A test that runs partition and quicksort with the kernel of its parameter, or of
+// the first of its parameters; skipped where the processor cannot run that kernel.
+template <class P>
+class OnKernel : public ::testing::TestWithParam<P> {
+protected:
+	void SetUp() override
+	{
+		const Kernel& k = first(this->GetParam());
+		if (k.avx2 && !hasavx2())
+			GTEST_SKIP() << "this processor has no AVX2";
+		saved = kernel;
+		kernel = k.partition;
+	}
+	void TearDown() override
+	{
+		if (saved)
+			kernel = saved;
+	}
+
+private:
+	static const Kernel& first(const Kernel& k) { return k; }
+	template <class T>
+	static const Kernel& first(const std::tuple<Kernel, T>& t) { return std::get<0>(t); }
+	int32_t (*saved)(int32_t, int32_t) = nullptr;
+};
+
+template <class T>
+std::string casename(const ::testing::TestParamInfo<std::tuple<Kernel, T>>& p)
+{
+	return std::string(std::get<0>(p.param).name) + "_" + std::get<1>(p.param).name;
+}
 
 // Fills slot 1 onward with v and every other slot with a fence value.
 void load(const std::vector<int32_t>& v)
@@ -58,11 +106,11 @@ const Split splits[] = {
 
 void PrintTo(const Split& s, std::ostream* os) { *os << s.name; }
 
-class Partition : public ::testing::TestWithParam<Split> {};
+class Partition : public OnKernel<std::tuple<Kernel, Split>> {};
 
 TEST_P(Partition, SplitAndTable)
 {
-	const Split& s = GetParam();
+	const Split& s = std::get<1>(GetParam());
 	load(s.in);
 	EXPECT_EQ(partition(s.l, s.r), s.j);
 	EXPECT_EQ(table(1, int32_t(s.in.size())), s.out);
@@ -70,8 +118,9 @@ TEST_P(Partition, SplitAndTable)
 	EXPECT_EQ(d[s.in.size() + 1], fence);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Partition, ::testing::ValuesIn(splits),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Partition,
+                         ::testing::Combine(::testing::ValuesIn(kernels), ::testing::ValuesIn(splits)),
+                         casename<Split>);
 
 struct Sort {
 	const char* name;
@@ -95,11 +144,11 @@ const Sort sorts[] = {
 
 void PrintTo(const Sort& s, std::ostream* os) { *os << s.name; }
 
-class Quicksort : public ::testing::TestWithParam<Sort> {};
+class Quicksort : public OnKernel<std::tuple<Kernel, Sort>> {};
 
 TEST_P(Quicksort, Table)
 {
-	const Sort& s = GetParam();
+	const Sort& s = std::get<1>(GetParam());
 	load(s.in);
 	quicksort(s.l, s.r);
 	EXPECT_EQ(table(1, int32_t(s.in.size())), s.out);
@@ -107,11 +156,14 @@ TEST_P(Quicksort, Table)
 	EXPECT_EQ(d[s.in.size() + 1], fence);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Quicksort, ::testing::ValuesIn(sorts),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Quicksort,
+                         ::testing::Combine(::testing::ValuesIn(kernels), ::testing::ValuesIn(sorts)),
+                         casename<Sort>);
 
 // Random ranges of many shapes; partition must agree with the plain loop exactly.
-TEST(PartitionOracle, SameTableAndSplitOnRandomRanges)
+class PartitionOracle : public OnKernel<Kernel> {};
+
+TEST_P(PartitionOracle, SameTableAndSplitOnRandomRanges)
 {
 	std::mt19937 rng(20261231);
 	std::vector<int32_t> want(slots + 1);
@@ -142,19 +194,20 @@ TEST(PartitionOracle, SameTableAndSplitOnRandomRanges)
 	}
 }
 
-// Every length from 1 to 300 at three alignments, so that each edge between the
-// plain loop, the short lists and the blocks is met, and every way a block can end:
-// full of stops, empty of them, or with stops left over on one side only; and the
-// splits with no exchange at all, or one after a scan over the whole range.
-TEST(PartitionOracle, SameTableAndSplitAtEveryLength)
+// Every length from 1 to 700 at three alignments, so that each edge between the
+// plain loop, the short lists, the blocks and the wide steps is met, and every way
+// a block can end: full of stops, empty of them, or with stops left over on one
+// side only; the splits with no exchange at all, or one after a scan over the
+// whole range; and long runs that pass, cut short by a stop anywhere.
+TEST_P(PartitionOracle, SameTableAndSplitAtEveryLength)
 {
 	std::mt19937 rng(300);
 	std::vector<int32_t> want(slots + 1);
-	for (int32_t len = 1; len <= 300; len++)
+	for (int32_t len = 1; len <= 700; len++)
 		for (int32_t l = 1; l <= 3; l++)
-			for (int shape = 0; shape < 8; shape++) {
+			for (int shape = 0; shape < 9; shape++) {
 				int32_t r = l + len - 1;
-				std::fill(d, d + slots + 1, fence);
+				std::fill(d, d + r + 2, fence);
 				if (shape == 5 || shape == 6) {
 					std::vector<int32_t> v = adversary(len, shape == 6);
 					std::copy(v.begin(), v.end(), d + l);
@@ -170,8 +223,13 @@ TEST(PartitionOracle, SameTableAndSplitAtEveryLength)
 						d[k] = (k - l) / 37 % 5;  // runs, rising
 					else if (shape == 4)
 						d[k] = int32_t(rng());
-					else if (shape == 7)
+					else if (shape == 7 || shape == 8)
 						d[k] = k;  // ascending: no exchange, the split at the middle
+				}
+				if (shape == 8) {
+					// One stop for each scan at a random slot of the runs they pass.
+					d[l + int32_t(rng() % uint32_t(len))] = INT32_MAX;
+					d[l + int32_t(rng() % uint32_t(len))] = INT32_MIN;
 				}
 				std::copy(d, d + r + 2, want.begin());
 				int32_t wj = oracle_partition(want.data(), l, r);
@@ -182,8 +240,13 @@ TEST(PartitionOracle, SameTableAndSplitAtEveryLength)
 			}
 }
 
+INSTANTIATE_TEST_SUITE_P(Kernels, PartitionOracle, ::testing::ValuesIn(kernels),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // Random tables sort to the same table std::sort makes, within the range only.
-TEST(QuicksortRandom, MatchesStdSort)
+class QuicksortRandom : public OnKernel<Kernel> {};
+
+TEST_P(QuicksortRandom, MatchesStdSort)
 {
 	std::mt19937 rng(7);
 	for (int32_t len : {2, 3, 10, 100, 1000, 131071}) {
@@ -199,19 +262,30 @@ TEST(QuicksortRandom, MatchesStdSort)
 	}
 }
 
+INSTANTIATE_TEST_SUITE_P(Kernels, QuicksortRandom, ::testing::ValuesIn(kernels),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // Arrangements that defeat the middle-slot pivot split off one slot per call; the
 // sort must still finish, correct, with its depth bounded.
-class Adversary : public ::testing::TestWithParam<bool> {};
+struct Arrangement {
+	const char* name;
+	bool largest;  // the middle slot's value is the largest of each range, not the smallest
+};
+
+const Arrangement arrangements[] = {{"PivotSmallest", false}, {"PivotLargest", true}};
+
+class Adversary : public OnKernel<std::tuple<Kernel, Arrangement>> {};
 
 TEST_P(Adversary, FullTableSorts)
 {
+	const bool largest = std::get<1>(GetParam()).largest;
 	const int32_t n = slots - 1;
-	std::vector<int32_t> v = adversary(n, GetParam());
+	std::vector<int32_t> v = adversary(n, largest);
 	load(v);
 	// Every split of the plain loop must take off one slot only, or the arrangement
 	// is not the worst case it claims to be.
 	std::vector<int32_t> t(d, d + slots + 1);
-	EXPECT_EQ(oracle_partition(t.data(), 1, n), GetParam() ? n - 1 : 1);
+	EXPECT_EQ(oracle_partition(t.data(), 1, n), largest ? n - 1 : 1);
 	quicksort(1, n);
 	for (int32_t k = 1; k <= n; k++)
 		ASSERT_EQ(d[k], k);
@@ -219,8 +293,18 @@ TEST_P(Adversary, FullTableSorts)
 	EXPECT_EQ(d[slots], fence);
 }
 
-INSTANTIATE_TEST_SUITE_P(Arrangements, Adversary, ::testing::Values(false, true),
-                         [](const auto& p) { return p.param ? "PivotLargest" : "PivotSmallest"; });
+INSTANTIATE_TEST_SUITE_P(Arrangements, Adversary,
+                         ::testing::Combine(::testing::ValuesIn(kernels), ::testing::ValuesIn(arrangements)),
+                         casename<Arrangement>);
+
+// partition and quicksort run the AVX2 kernel wherever the processor has it, and
+// the SSE2 one elsewhere (the qemu test runs a whole program on such a processor).
+TEST(Dispatch, ChoosesByProcessor)
+{
+	load({3, 1, 2});
+	EXPECT_EQ(partition(1, 3), 1);
+	EXPECT_EQ(kernel, hasavx2() ? partition_avx2 : partition_sse2);
+}
 
 TEST(AdversaryShape, FiveValues)
 {
