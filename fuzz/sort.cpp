@@ -1,4 +1,5 @@
-// Fuzzes the sort core on arbitrary tables and ranges. partition must leave exactly
+// Fuzzes the sort core on arbitrary tables and ranges, with each kernel the
+// processor can run. partition must leave exactly
 // the table and split point of the plain scan-and-exchange loop, quicksort must
 // leave the range sorted (which, for a permutation of the same values, is the table
 // std::sort leaves), and neither may read or write a slot outside the range: during
@@ -9,6 +10,7 @@
 // then the values of slots 1, 2, ... Narrow values give many repeats, which are
 // where Hoare's scans are easiest to get wrong; wide ones reach both ends of the range.
 
+#include "kernels.h"
 #include "oracle.h"
 #include "sort.h"
 
@@ -45,9 +47,9 @@ void unguard()
 	ASAN_UNPOISON_MEMORY_REGION(d, sizeof d);
 }
 
-[[noreturn]] void bad(const char* what, int32_t l, int32_t r)
+[[noreturn]] void bad(const char* name, const char* what, int32_t l, int32_t r)
 {
-	fprintf(stderr, "sort: %s on the range %d..%d\n", what, int(l), int(r));
+	fprintf(stderr, "sort: %s kernel: %s on the range %d..%d\n", name, what, int(l), int(r));
 	abort();
 }
 
@@ -86,24 +88,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		d[s + i] = value(data + head + size_t(i - 1) * w, w);
 	const std::vector<int32_t> start(d, d + slots);
 
-	std::vector<int32_t> want = start;
-	int32_t wj = oracle_partition(want.data(), l, r);
-	guard(l, r);
-	int32_t j = partition(l, r);
-	unguard();
-	if (j != wj)
-		bad("partition returned another split point", l, r);
-	if (!std::equal(want.begin(), want.end(), d))
-		bad("partition left another table", l, r);
+	std::vector<int32_t> split = start;
+	int32_t wj = oracle_partition(split.data(), l, r);
+	std::vector<int32_t> sorted = start;
+	std::sort(sorted.begin() + l, sorted.begin() + r + 1);
 
-	std::copy(start.begin(), start.end(), d);
-	want = start;
-	std::sort(want.begin() + l, want.begin() + r + 1);
-	guard(l, r);
-	quicksort(l, r);
-	unguard();
-	if (!std::equal(want.begin(), want.end(), d))
-		bad("quicksort left another table", l, r);
+	struct {
+		const char* name;
+		int32_t (*partition)(int32_t, int32_t);
+	} const kernels[] = {{"SSE2", partition_sse2}, {"AVX2", partition_avx2}};
+	static const bool avx2 = hasavx2();
+	for (const auto& kern : kernels) {
+		if (kern.partition == partition_avx2 && !avx2)
+			continue;
+		kernel = kern.partition;
+		std::copy(start.begin(), start.end(), d);
+		guard(l, r);
+		int32_t j = partition(l, r);
+		unguard();
+		if (j != wj)
+			bad(kern.name, "partition returned another split point", l, r);
+		if (!std::equal(split.begin(), split.end(), d))
+			bad(kern.name, "partition left another table", l, r);
+
+		std::copy(start.begin(), start.end(), d);
+		guard(l, r);
+		quicksort(l, r);
+		unguard();
+		if (!std::equal(sorted.begin(), sorted.end(), d))
+			bad(kern.name, "quicksort left another table", l, r);
+	}
 
 	// Ranges that hold at most one value: nothing may be touched at all.
 	guard(1, 0);
@@ -111,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	quicksort(r, l);
 	quicksort(INT32_MAX, INT32_MIN);
 	unguard();
-	if (!std::equal(want.begin(), want.end(), d))
-		bad("quicksort changed a table it had nothing to sort in", r, l);
+	if (!std::equal(sorted.begin(), sorted.end(), d))
+		bad("any", "quicksort changed a table it had nothing to sort in", r, l);
 	return 0;
 }
