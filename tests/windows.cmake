@@ -51,6 +51,10 @@ add_test(NAME windows.imports
 	COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ORDER_MINGW_OBJDUMP} -DBIN=${win}/bin
 		-P ${CMAKE_CURRENT_SOURCE_DIR}/windows_imports.cmake)
 
+add_test(NAME windows.vectormoves
+	COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ORDER_MINGW_OBJDUMP} -DBIN=${win}/bin
+		-P ${CMAKE_CURRENT_SOURCE_DIR}/windows_vectormoves.cmake)
+
 add_test(NAME windows.package
 	COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DBUILD=${win}
 		-DOUT=${CMAKE_CURRENT_BINARY_DIR}/package
