@@ -3,8 +3,11 @@
 #
 # Builds the bench preset (optimised, in build/bench), then in the scratch folder
 # build/bench/run measures, side by side in this one run:
-#   - quicksort against std::sort and against the plain loop on 131071 values in
-#     six arrangements (Google Benchmark);
+#   - quicksort, and each of its kernels, against std::sort and against the plain
+#     loop on 131071 values in six arrangements (Google Benchmark), with the
+#     benchmark built in two link orders and run three times each, in turn: each
+#     figure is the worse order's median; and the comparisons per ns on the
+#     adversarial arrangements against a bare scan over the same slots;
 #   - orderdisk on 131071 values from numgen against LC_ALL=C sort -n, and numgen
 #     with 10000000 against shuf -r (hyperfine, median of the runs);
 #   - a scaling table: orderdisk from 1000 to 131071 values and numgen from 10^5
@@ -19,7 +22,7 @@ root=$(pwd)
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
 bin=$root/build/bench/bin
-sortbench=$root/build/bench/bench/sort_bench
+sortbench="$root/build/bench/bench/sort_bench $root/build/bench/bench/sort_bench_swapped"
 peak=$root/build/bench/bench/peak
 
 run=$root/build/bench/run
@@ -46,23 +49,65 @@ echo "Machine: ${model:-unknown CPU}, $(nproc) logical CPUs; $(uname -sr)."
 echo
 
 # --- quicksort against std::sort and the plain loop -----------------------------
-"$sortbench" --benchmark_format=csv 2>/dev/null >"$run/micro.csv"
-# name,iterations,real_time,... with name sorter/arrangement, times in ms
-micro() { awk -F, -v n="\"$1\"" '$1 == n { print $3 }' "$run/micro.csv"; }
+# The two link orders in turn, three runs of each; micro.K.R.csv is order K, run R.
+for r in 1 2 3; do
+	k=1
+	for b in $sortbench; do
+		"$b" --benchmark_format=csv 2>/dev/null >"$run/micro.$k.$r.csv"
+		k=$((k + 1))
+	done
+done
+# name,iterations,real_time,...,"comparisons" with name sorter/arrangement, times in
+# ms. order K NAME [COLUMN]: the median of the three runs of order K; micro NAME
+# [COLUMN]: the worse of the two orders.
+order() {
+	for r in 1 2 3; do
+		awk -F, -v n="\"$2\"" -v c="${3:-3}" '$1 == n { print $c }' "$run/micro.$1.$r.csv"
+	done | sort -g | sed -n 2p
+}
+micro() { printf '%s\n%s\n' "$(order 1 "$1" "${2:-3}")" "$(order 2 "$1" "${2:-3}")" | sort -g | tail -n 1; }
+fmt() { awk -v v="$1" 'BEGIN { printf "%.2f", v }'; }
 
 echo "## quicksort on 131071 values (ms per sort)"
 echo
-echo "| arrangement | quicksort | std::sort | plain loop | quicksort / std::sort | quicksort / plain loop |"
-echo "|---|---|---|---|---|---|"
+echo "| arrangement | quicksort | SSE2 kernel | AVX2 kernel | std::sort | plain loop | quicksort / std::sort | quicksort / plain loop |"
+echo "|---|---|---|---|---|---|---|---|"
 for a in random few sorted reversed adversary_smallest adversary_largest; do
 	q=$(micro "quicksort/$a")
 	s=$(micro "std::sort/$a")
 	p=$(micro "plain/$a")
-	printf '| %s | %.2f | %.2f | %.2f | %s | %s |\n' "$a" "$q" "$s" "$p" "$(ratio "$q" "$s")" "$(ratio "$q" "$p")"
+	printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "$a" "$(fmt "$q")" "$(fmt "$(micro "sse2/$a")")" \
+		"$(fmt "$(micro "avx2/$a")")" "$(fmt "$s")" "$(fmt "$p")" "$(ratio "$q" "$s")" "$(ratio "$q" "$p")"
 done
 echo
-echo "few: 16 distinct values; adversary_smallest and adversary_largest: the arrangements"
-echo "that make the middle slot's value the smallest, or the largest, of every range."
+echo "quicksort is the kernel the programs choose for this processor; few: 16 distinct"
+echo "values; adversary_smallest and adversary_largest: the arrangements that make the"
+echo "middle slot's value the smallest, or the largest, of every range."
+echo
+# The comparisons of the splits in a second of sorting, against the bare scan.
+rate() { awk -v c="$(micro "$1" 11)" -v t="$(micro "$1")" 'BEGIN { printf "%.1f", c / (t * 1e6) }'; }
+echo "Comparisons per ns on the adversarial arrangements (8.59e9 comparisons each), and"
+echo "the bare AVX2 scan over the same slots, the most the cache feeds:"
+echo
+echo "| arrangement | quicksort | bare scan | quicksort / bare scan |"
+echo "|---|---|---|---|"
+for a in adversary_smallest adversary_largest; do
+	printf '| %s | %s | %s | %s |\n' "$a" "$(rate "quicksort/$a")" "$(rate "bound/$a")" \
+		"$(ratio "$(rate "quicksort/$a")" "$(rate "bound/$a")")"
+done
+echo
+echo "The two link orders, quicksort's median ms in each:"
+echo
+echo "| arrangement | order 1 | order 2 | worse / better |"
+echo "|---|---|---|---|"
+spread=0
+for a in random few sorted reversed adversary_smallest adversary_largest; do
+	o1=$(order 1 "quicksort/$a")
+	o2=$(order 2 "quicksort/$a")
+	w=$(awk -v a="$o1" -v b="$o2" 'BEGIN { printf "%.3f", (a > b ? a / b : b / a) }')
+	spread=$(awk -v a="$spread" -v b="$w" 'BEGIN { print (b > a ? b : a) }')
+	printf '| %s | %s | %s | %s |\n' "$a" "$(fmt "$o1")" "$(fmt "$o2")" "$w"
+done
 echo
 
 # --- whole programs against the tools a user would run instead -----------------
@@ -138,9 +183,10 @@ echo
 # --- the targets -----------------------------------------------------------------
 echo "## Targets"
 echo
-target "quicksort / std::sort, random" "$(ratio "$(micro quicksort/random)" "$(micro std::sort/random)")" 0.9
-target "quicksort / plain loop, adversary_smallest" "$(ratio "$(micro quicksort/adversary_smallest)" "$(micro plain/adversary_smallest)")" 0.35
-target "quicksort / plain loop, adversary_largest" "$(ratio "$(micro quicksort/adversary_largest)" "$(micro plain/adversary_largest)")" 0.35
+target "quicksort / std::sort, random" "$(ratio "$(micro quicksort/random)" "$(micro std::sort/random)")" 0.6
+target "quicksort / plain loop, adversary_smallest" "$(ratio "$(micro quicksort/adversary_smallest)" "$(micro plain/adversary_smallest)")" 0.08
+target "quicksort / plain loop, adversary_largest" "$(ratio "$(micro quicksort/adversary_largest)" "$(micro plain/adversary_largest)")" 0.08
+target "quicksort, worse link order / better, any arrangement" "$spread" 1.15
 target "orderdisk / sort -n, 131071 values" "$(ratio "$od" "$sn")" 0.2
 target "numgen / shuf, 10000000 values" "$(ratio "$ng" "$sh")" 0.5
 target "orderdisk peak memory, MiB" "$(awk -v k="$odpeak" 'BEGIN { printf "%.2f", k / 1024 }')" 2.5

@@ -4,9 +4,9 @@
 // iteration copies the arrangement into the table first; the copy is the same for
 // all of them.
 //
-// On the two adversarial arrangements each run also reports how many comparisons
-// the splits take, and a bare AVX2 scan over the same ranges (bound/...) gives the
-// rate at which the cache can feed them: no partition can compare faster.
+// Each run also reports how many comparisons the splits take; on the two
+// adversarial arrangements a bare AVX2 scan over the same ranges (bound/...) gives
+// the rate at which the cache can feed them: no partition can compare faster.
 
 #include "kernels.h"
 #include "oracle.h"
@@ -70,15 +70,18 @@ int32_t counted(int32_t l, int32_t r)
 	return partition_sse2(l, r);
 }
 
-double comparisons(const std::vector<int32_t>& v)
+double comparisons(int shape, const std::vector<int32_t>& v)
 {
+	static double known[6];
+	if (known[shape] > 0)
+		return known[shape];
 	std::copy(v.begin(), v.end(), d + 1);
 	int32_t (*saved)(int32_t, int32_t) = kernel;
 	kernel = counted;
 	tally = 0;
 	quicksort(1, cap);
 	kernel = saved;
-	return double(tally);
+	return known[shape] = double(tally);
 }
 
 // The sorters: 0 quicksort, 1 std::sort, 2 the plain loop, 3 quicksort with the SSE2
@@ -87,13 +90,12 @@ const char* const sorters[] = {"quicksort", "std::sort", "plain", "sse2", "avx2"
 
 void run(benchmark::State& st, int shape, int sorter)
 {
+	std::vector<int32_t> v = arrangement(shape);
+	st.counters["comparisons"] = comparisons(shape, v);
 	if (sorter == 4 && !hasavx2()) {
 		st.SkipWithError("this processor has no AVX2");
 		return;
 	}
-	std::vector<int32_t> v = arrangement(shape);
-	if (shape >= 4)
-		st.counters["comparisons"] = comparisons(v);
 	int32_t (*saved)(int32_t, int32_t) = kernel;
 	if (sorter == 3)
 		kernel = partition_sse2;
@@ -133,28 +135,32 @@ __attribute__((target("avx2"))) bool anystop(const int32_t* s, int32_t len, __m2
 }
 
 // The scans of the adversarial sorts without their partitions: every range of the
-// sort, slots 1..r for r from 131071 down (or l..131071 for l from 1 up), read in
-// 256 slots a step as the kernel passes them.
+// sort, slots 1..r for r from 131071 down, read upward (the left scan), or
+// l..131071 for l from 1 up, read downward (the right scan), in 256 slots a step
+// as the kernel passes them.
 __attribute__((target("avx2"))) void bound(benchmark::State& st, int shape)
 {
+	const int32_t step = 256;
+	double slots = 0;
+	for (int32_t len = cap; len > 1; len--)
+		slots += len / step * step;
+	st.counters["comparisons"] = slots;
 	if (!hasavx2()) {
 		st.SkipWithError("this processor has no AVX2");
 		return;
 	}
 	std::vector<int32_t> v = arrangement(shape);
 	std::copy(v.begin(), v.end(), d + 1);
-	const int32_t step = 256;
 	__m256i pv = _mm256_set1_epi32(cap + 1);
-	double slots = 0;
-	for (int32_t len = cap; len > 1; len--)
-		slots += len / step * step;
-	st.counters["comparisons"] = slots;
 	for (auto _ : st) {
 		int stops = 0;
 		for (int32_t len = cap; len > 1; len--) {
-			const int32_t* s = shape == 5 ? d + 1 : d + cap - len + 1;
-			for (int32_t k = 0; k + step <= len; k += step)
-				stops += anystop(s + k, step, pv);
+			if (shape == 5)
+				for (int32_t k = 0; k + step <= len; k += step)
+					stops += anystop(d + 1 + k, step, pv);
+			else
+				for (int32_t k = len - step; k >= 0; k -= step)
+					stops += anystop(d + cap - len + 1 + k, step, pv);
 		}
 		benchmark::DoNotOptimize(stops);
 	}
