@@ -62,12 +62,21 @@ const char* const shapes[] = {"random", "few", "sorted", "reversed", "adversary_
 // The comparisons of the plain loop over a sort of v: a call on l..r moves its two
 // indices from l - 1 and r + 1 until they meet or cross by one, one comparison a
 // step, so r - l + 3 of them or, when they meet, r - l + 2; counted as the latter.
-int64_t tally;
-
-int32_t counted(int32_t l, int32_t r)
+int64_t countsort(int32_t l, int32_t r)
 {
-	tally += r - l + 2;
-	return partition_sse2(l, r);
+	int64_t c = 0;
+	while (l < r) {
+		c += r - l + 2;
+		int32_t p = oracle_partition(d, l, r);
+		if (p - l < r - p) {
+			c += countsort(l, p);
+			l = p + 1;
+		} else {
+			c += countsort(p + 1, r);
+			r = p;
+		}
+	}
+	return c;
 }
 
 double comparisons(int shape, const std::vector<int32_t>& v)
@@ -76,12 +85,7 @@ double comparisons(int shape, const std::vector<int32_t>& v)
 	if (known[shape] > 0)
 		return known[shape];
 	std::copy(v.begin(), v.end(), d + 1);
-	int32_t (*saved)(int32_t, int32_t) = kernel;
-	kernel = counted;
-	tally = 0;
-	quicksort(1, cap);
-	kernel = saved;
-	return known[shape] = double(tally);
+	return known[shape] = double(countsort(1, cap));
 }
 
 // The sorters: 0 quicksort, 1 std::sort, 2 the plain loop, 3 quicksort with the SSE2

@@ -22,8 +22,8 @@
 static KERNEL int32_t lists(int32_t lo, int32_t hi, int32_t p)
 {
 	uint8_t a[2 * block], b[2 * block];
-	int32_t na = stops(d + lo, hi - lo + 1, p, a, true);
-	int32_t nb = stops(d + lo, hi - lo + 1, p, b, false);
+	int32_t nb;
+	int32_t na = bothstops(d + lo, hi - lo + 1, p, a, b, nb);
 	int32_t pairs = na < nb ? na : nb;
 	int32_t k = 0;
 	while (k < pairs && a[k] < b[nb - 1 - k]) {
@@ -79,7 +79,7 @@ static KERNEL int32_t blocks(int32_t l, int32_t r)
 					lo += wide;
 				continue;
 			}
-			nl = stops(d + lo, block, p, offl, true);
+			nl = stops(d + lo, p, offl, true);
 		}
 		if (nr == 0) {
 			if (nostop(d + hi - block + 1, block, p, false)) {
@@ -88,7 +88,7 @@ static KERNEL int32_t blocks(int32_t l, int32_t r)
 					hi -= wide;
 				continue;
 			}
-			nr = stops(d + hi - block + 1, block, p, offr, false);
+			nr = stops(d + hi - block + 1, p, offr, false);
 		}
 		int32_t m = nl < nr ? nl : nr;
 		for (int32_t k = 0; k < m; k++)

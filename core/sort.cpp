@@ -77,12 +77,17 @@ constexpr masktable masks;
 
 // Each kernel provides, for its block partition:
 //
-// stops(s, len, p, o, left): the stops of a scan over len slots from s on, as
+// stops(s, p, o, left): the stops of a scan over the block of slots from s on, as
 // offsets in ascending order: those of the values >= p (where the left scan stops)
-// or <= p (the right scan). Returns how many it wrote; o needs room for len of them.
+// or <= p (the right scan). Returns how many it wrote; o needs room for block.
 // Branches on the values mispredict about every other slot on random values, so the
 // offsets are written whatever the value is and the count grows by the comparison's
 // result, a group of slots at a time through the mask table.
+//
+// bothstops(s, len, p, a, b, nb): the stops of both scans over len slots from s on
+// (fewer than 2 * block), the left scan's into a and the right's into b, in one
+// pass: each load serves both lists (some 7 % on random values against two passes).
+// Returns the left scan's count and sets nb to the right's.
 //
 // nostop(s, len, p, left): whether no slot of the len from s on (a multiple of 32)
 // stops the scan: all values < p (left) or > p (right). The loads are folded in
@@ -98,24 +103,42 @@ static inline __m128i passes(__m128i v, __m128i pv, bool left)
 	return left ? _mm_cmplt_epi32(v, pv) : _mm_cmpgt_epi32(v, pv);
 }
 
-static int32_t stops(const int32_t* s, int32_t len, int32_t p, uint8_t* o, bool left)
+// All four offsets of a group are written and the count says how many hold; with
+// n <= k they stay within the first k + 4 bytes of the list, inside its room.
+static inline void add4(uint8_t* o, int32_t& n, int32_t k, int m)
+{
+	uint32_t w = uint32_t(masks.offs[m]) + uint32_t(k) * 0x01010101u;
+	memcpy(o + n, &w, 4);
+	n += masks.count[m];
+}
+
+static int32_t stops(const int32_t* s, int32_t p, uint8_t* o, bool left)
 {
 	__m128i pv = _mm_set1_epi32(p);
-	int32_t n = 0, k = 0;
-	for (; k + 4 <= len; k += 4) {
+	int32_t n = 0;
+	for (int32_t k = 0; k < block; k += 4) {
 		__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
-		int m = ~_mm_movemask_ps(_mm_castsi128_ps(passes(v, pv, left))) & 15;
-		// All four offsets are written, the count says how many hold; with n <= k
-		// they stay within the first len bytes of o.
-		uint32_t w = uint32_t(masks.offs[m]) + uint32_t(k) * 0x01010101u;
-		memcpy(o + n, &w, 4);
-		n += masks.count[m];
-	}
-	for (; k < len; k++) {
-		o[n] = uint8_t(k);
-		n += left ? s[k] >= p : s[k] <= p;
+		add4(o, n, k, ~_mm_movemask_ps(_mm_castsi128_ps(passes(v, pv, left))) & 15);
 	}
 	return n;
+}
+
+static int32_t bothstops(const int32_t* s, int32_t len, int32_t p, uint8_t* a, uint8_t* b, int32_t& nb)
+{
+	__m128i pv = _mm_set1_epi32(p);
+	int32_t na = 0, k = 0;
+	nb = 0;
+	for (; k + 4 <= len; k += 4) {
+		__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
+		add4(a, na, k, ~_mm_movemask_ps(_mm_castsi128_ps(passes(v, pv, true))) & 15);
+		add4(b, nb, k, ~_mm_movemask_ps(_mm_castsi128_ps(passes(v, pv, false))) & 15);
+	}
+	for (; k < len; k++) {
+		a[na] = b[nb] = uint8_t(k);
+		na += s[k] >= p;
+		nb += s[k] <= p;
+	}
+	return na;
 }
 
 // SSE2 has no 32-bit max or min: the compares are and-ed, four chains of them.
@@ -151,34 +174,45 @@ static KERNEL inline __m256i passes(__m256i v, __m256i pv, bool left)
 	return left ? _mm256_cmpgt_epi32(pv, v) : _mm256_cmpgt_epi32(v, pv);
 }
 
-static KERNEL int32_t stops(const int32_t* s, int32_t len, int32_t p, uint8_t* o, bool left)
+// As in SSE2's, all eight offsets of a group are written; with n <= k they stay
+// within the first k + 8 bytes of the list, and k + 7 < 2 * block fits each byte.
+static KERNEL inline void add8(uint8_t* o, int32_t& n, int32_t k, int m)
+{
+	uint64_t w = masks.offs[m] + uint64_t(k) * 0x0101010101010101u;
+	memcpy(o + n, &w, 8);
+	n += masks.count[m];
+}
+
+static KERNEL inline int mask(__m256i v, __m256i pv, bool left)
+{
+	return ~_mm256_movemask_ps(_mm256_castsi256_ps(passes(v, pv, left))) & 255;
+}
+
+static KERNEL int32_t stops(const int32_t* s, int32_t p, uint8_t* o, bool left)
 {
 	__m256i pv = _mm256_set1_epi32(p);
-	int32_t n = 0, k = 0;
+	int32_t n = 0;
+	for (int32_t k = 0; k < block; k += 8)
+		add8(o, n, k, mask(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k)), pv, left));
+	return n;
+}
+
+static KERNEL int32_t bothstops(const int32_t* s, int32_t len, int32_t p, uint8_t* a, uint8_t* b, int32_t& nb)
+{
+	__m256i pv = _mm256_set1_epi32(p);
+	int32_t na = 0, k = 0;
+	nb = 0;
 	for (; k + 8 <= len; k += 8) {
 		__m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k));
-		int m = ~_mm256_movemask_ps(_mm256_castsi256_ps(passes(v, pv, left))) & 255;
-		// As in SSE2's, all eight offsets are written; with n <= k they stay within
-		// the first len bytes of o, and k + 7 < 2 * block fits each byte.
-		uint64_t w = masks.offs[m] + uint64_t(k) * 0x0101010101010101u;
-		memcpy(o + n, &w, 8);
-		n += masks.count[m];
-	}
-	if (k + 4 <= len) {
-		__m128i pv4 = _mm256_castsi256_si128(pv);
-		__m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + k));
-		__m128i pass = left ? _mm_cmpgt_epi32(pv4, v) : _mm_cmpgt_epi32(v, pv4);
-		int m = ~_mm_movemask_ps(_mm_castsi128_ps(pass)) & 15;
-		uint32_t w = uint32_t(masks.offs[m]) + uint32_t(k) * 0x01010101u;
-		memcpy(o + n, &w, 4);
-		n += masks.count[m];
-		k += 4;
+		add8(a, na, k, mask(v, pv, true));
+		add8(b, nb, k, mask(v, pv, false));
 	}
 	for (; k < len; k++) {
-		o[n] = uint8_t(k);
-		n += left ? s[k] >= p : s[k] <= p;
+		a[na] = b[nb] = uint8_t(k);
+		na += s[k] >= p;
+		nb += s[k] <= p;
 	}
-	return n;
+	return na;
 }
 
 // No slot stops the left scan exactly when the largest value is below p, and none
@@ -242,6 +276,24 @@ int32_t partition(int32_t l, int32_t r)
 	return kernel(l, r);
 }
 
+// The recursion of quicksort over ranges of at most plainmax slots, which every
+// kernel splits with the plain loop: it stays in this small function, with no call
+// through kernel and no frame of the block partition for each of the many short
+// ranges (some 10 % on random values).
+static void plainsort(int32_t l, int32_t r)
+{
+	while (l < r) {
+		int32_t p = plainpartition(l, r);
+		if (p - l < r - p) {
+			plainsort(l, p);
+			l = p + 1;
+		} else {
+			plainsort(p + 1, r);
+			r = p;
+		}
+	}
+}
+
 // Every range is split by partition, but only the shorter part is sorted by a
 // recursive call; the loop goes on with the longer one. The depth of recursion thus
 // stays below log2 of the length, even for arrangements that defeat the middle-slot
@@ -250,6 +302,10 @@ int32_t partition(int32_t l, int32_t r)
 void quicksort(int32_t l, int32_t r)
 {
 	while (l < r) {
+		if (r - l < plainmax) {
+			plainsort(l, r);
+			return;
+		}
 		int32_t p = partition(l, r);
 		if (p - l < r - p) {
 			quicksort(l, p);
