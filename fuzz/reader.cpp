@@ -3,16 +3,17 @@
 // "%d" does and stop at the same byte; inside the 32-bit range it must store the
 // same number, and beyond it the nearest bound. "%lld" on a third copy of the
 // stream tells which side of the range a text lies on: it reads the same bytes,
-// and its own out-of-range result keeps the sign. Then readnums makes the same
-// reads on a fourth copy, in two calls split where the input's first byte says:
-// it must store what readnum stored, leave the other slots alone and stop each
-// call at the byte where readnum stopped.
+// and its own out-of-range result keeps the sign. Then readfile makes the same
+// reads from a file holding the bytes, read in blocks: it must store what readnum
+// stored and leave the other slots alone.
 
 #include "numtext.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -47,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	FILE* a = open(data, size);  // readnum
 	FILE* b = open(data, size);  // fscanf "%d"
 	FILE* c = open(data, size);  // fscanf "%lld"
-	FILE* e = open(data, size);  // readnums
-	if (!a || !b || !c || !e)
+	if (!a || !b || !c)
 		abort();
 
 	const int32_t unset = 0x5a5a5a5a;
@@ -86,22 +86,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 			bad("readnum stored another number", k, before);
 	}
 
-	size_t reads = got.size();
-	size_t first = size > 0 ? data[0] % (reads + 1) : 0;
-	std::vector<int32_t> many(reads, unset);
-	readnums(e, many.data(), int32_t(first));
-	if (ftell(e) != (first > 0 ? after[first - 1] : 0))
-		bad("readnums stopped at another byte than readnum", first, ftell(e));
-	readnums(e, many.data() + first, int32_t(reads - first));
-	if (ftell(e) != after[reads - 1])
-		bad("readnums stopped at another byte than readnum", reads, ftell(e));
-	for (size_t k = 0; k < reads; k++)
+	int fd = memfd_create("reader", 0);
+	if (fd < 0 || write(fd, data, size) != ssize_t(size) || lseek(fd, 0, SEEK_SET) != 0)
+		abort();
+	std::vector<int32_t> many(got.size(), unset);
+	if (readfile(fd, many.data(), int32_t(many.size())) != 0)
+		bad("readfile reported an error", 0, 0);
+	close(fd);
+	for (size_t k = 0; k < got.size(); k++)
 		if (many[k] != got[k])
-			bad("readnums stored another number than readnum", k, k > 0 ? after[k - 1] : 0);
+			bad("readfile stored another number than readnum", k, k > 0 ? after[k - 1] : 0);
 
 	fclose(a);
 	fclose(b);
 	fclose(c);
-	fclose(e);
 	return 0;
 }
