@@ -50,6 +50,10 @@ int readfile(int fd, int32_t* v, int32_t count);
 // 64 KiB; nullptr with errno set if it cannot. One such stream per program.
 FILE* openout(const char* name);
 
+// Values per batch of writenums: each batch's text goes to the stream in one call.
+// A line takes at most 12 bytes ("-2147483648\n"): 192 KiB of text at most.
+constexpr int32_t writebatch = 16384;
+
 // Writes the count values from v on as that many "%d\n" writes would; a write that
 // fails ends the program through fail ("error writing name: reason").
 void writenums(FILE* f, const char* name, const int32_t* v, int32_t count);

@@ -3,6 +3,7 @@
 #include "numtext.h"
 
 #include "fail.h"
+#include "parse.h"
 
 #include <cerrno>
 #include <cstring>
@@ -18,42 +19,43 @@ FILE* openout(const char* name)
 	return f;
 }
 
-// Writes v as "%d\n" into the 12 bytes before e; returns where the text begins.
-// Digits are made from the end backwards, two at a time from a table of the pairs
-// 00..99, which halves the divisions; the magnitude is taken in unsigned arithmetic
-// so that -2^31 needs no special case.
-struct pairtable {
-	char c[200];
-	constexpr pairtable() : c()
+// The four digits of each of 0000 to 9999: a number is written in groups of four
+// from its end, one division by 10000 a group, a third of the divisions of the
+// digits one at a time. 40000 bytes, most of which stay in the first-level cache.
+struct quadtable {
+	char c[40000];
+	constexpr quadtable() : c()
 	{
-		for (int k = 0; k < 100; k++) {
-			c[2 * k] = char('0' + k / 10);
-			c[2 * k + 1] = char('0' + k % 10);
+		for (int k = 0; k < 10000; k++) {
+			c[4 * k] = char('0' + k / 1000);
+			c[4 * k + 1] = char('0' + k / 100 % 10);
+			c[4 * k + 2] = char('0' + k / 10 % 10);
+			c[4 * k + 3] = char('0' + k % 10);
 		}
 	}
 };
-constexpr pairtable pairs;
+constexpr quadtable quads;
 
-static char* format(char* e, int32_t v)
+// Writes v as "%d\n" into the 12 bytes before s; returns where the text begins. The
+// magnitude is taken in unsigned arithmetic, so that -2^31 needs no special case.
+// The top group is stored whole and its leading zeros left before the text, as is
+// the sign of a value that has none: up to three bytes before the text are
+// overwritten, which the writer leaves room for (textpad), and which the line
+// before, written after this one, covers.
+static char* format(char* s, int32_t v)
 {
-	char* s = e;
 	*--s = '\n';
 	uint32_t m = v < 0 ? 0u - uint32_t(v) : uint32_t(v);
-	while (m >= 100) {
-		uint32_t q = m / 100;
-		s -= 2;
-		memcpy(s, pairs.c + 2 * (m - q * 100), 2);
+	while (m >= 10000) {
+		uint32_t q = m / 10000;
+		s -= 4;
+		memcpy(s, quads.c + 4 * (m - q * 10000), 4);
 		m = q;
 	}
-	if (m >= 10) {
-		s -= 2;
-		memcpy(s, pairs.c + 2 * m, 2);
-	} else {
-		*--s = char('0' + m);
-	}
-	if (v < 0)
-		*--s = '-';
-	return s;
+	memcpy(s - 4, quads.c + 4 * m, 4);
+	s -= 1 + (m >= 10) + (m >= 100) + (m >= 1000);
+	s[-1] = '-';
+	return s - (v < 0);
 }
 
 static void put(FILE* f, const char* name, const char* s, size_t k)
@@ -64,22 +66,19 @@ static void put(FILE* f, const char* name, const char* s, size_t k)
 
 void writenums(FILE* f, const char* name, const int32_t* v, int32_t count)
 {
-	// The lines are gathered here and handed to the stream a few thousand at a
-	// time: a call into the stream for each value costs more than making its text.
-	char buf[1 << 15];
-	char* e = buf;
-	for (int32_t k = 0; k < count; k++) {
-		if (e > buf + sizeof buf - 12) {
-			put(f, name, buf, size_t(e - buf));
-			e = buf;
-		}
-		char t[12];
-		char* s = format(t + sizeof t, v[k]);
-		size_t len = size_t(t + sizeof t - s);
-		memcpy(e, s, len);
-		e += len;
+	// Each batch's lines are made from its last value back to its first, ending at
+	// the same place in the shared buffer, and go to the stream in one call: a
+	// call into the stream for each value, or a copy of each line into place,
+	// costs more than making its text.
+	char* const end = textbuf + textpad + size_t(writebatch) * 12;
+	for (int32_t i = 0; i < count;) {
+		int32_t k = count - i < writebatch ? count - i : writebatch;
+		char* s = end;
+		for (int32_t j = i + k; j > i;)
+			s = format(s, v[--j]);
+		put(f, name, s, size_t(end - s));
+		i += k;
 	}
-	put(f, name, buf, size_t(e - buf));
 }
 
 void finish(FILE* f, const char* name)
