@@ -142,39 +142,57 @@ int readplain(int fd, int32_t* v, int32_t count, size_t len)
 #if defined(__SSE2__)
 // The vector parse, and why its results are those of scan:
 //
-// 1. It runs only where at least 32 bytes of the block lie ahead, and a step looks
-//    at no byte beyond them: 16 bytes for white space, then at most a sign and the
-//    16 bytes after it. So it never needs a byte that is not yet read, and never
-//    makes a read that scan would not make.
-// 2. A step of 16 white-space bytes is what scan's loop skips byte by byte.
-// 3. It decides a number only in the one simple form: white space, at most one
-//    sign, then 1 to 15 digits and a byte that is no digit, all inside the block.
-//    scan takes exactly those bytes and leaves the same next byte.
-// 4. 15 digits stay below 10^15, so their value is exact in 64 bits; it is then
+// 1. It looks at a window of 64 bytes at a time, only where the block holds all of
+//    them, as masks of where the white space, the digits and the signs stand. So it
+//    never needs a byte that is not yet read, and never makes a read that scan
+//    would not make.
+// 2. It decides a number only in the one simple form: white space, at most one
+//    sign, then 1 to 15 digits and a byte that is no digit, all inside the window.
+//    scan takes exactly those bytes and leaves the same next byte; a run of white
+//    space that fills the rest of the window is what scan's loop skips.
+// 3. 15 digits stay below 10^15, so their value is exact in 64 bits; it is then
 //    clamped as scan clamps the magnitude it has kept (scan stops growing it only
 //    beyond 2^31, where both give the same bound).
-// 5. Anything else (a sign without a digit, junk, a run of 16 digits or more, a
-//    block's last 31 bytes) goes to scan, one read at a time, from the same byte.
-
-// Bit i set where byte i of x is one of the six white-space bytes; or, in digits,
-// a decimal digit. Bytes are compared unsigned, after a shift to the range's start.
-static unsigned spaces(__m128i x)
-{
-	__m128i t = _mm_sub_epi8(x, _mm_set1_epi8('\t'));
-	__m128i ctl = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t);
-	return unsigned(_mm_movemask_epi8(_mm_or_si128(ctl, _mm_cmpeq_epi8(x, _mm_set1_epi8(' ')))));
-}
-
-static unsigned digits(__m128i x)
-{
-	__m128i t = _mm_sub_epi8(x, _mm_set1_epi8('0'));
-	return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(9)), t)));
-}
+// 4. A number that the window cuts moves the window to its first byte. Anything
+//    else (a sign without a digit, junk, a run of 16 digits or more, the block's
+//    last 63 bytes) goes to scan, one read at a time, from the first byte of the
+//    number or of what stands in its place.
 
 static __m128i load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
-// Where the run of the set bits from bit 0 of m ends: 0 to 16.
-static unsigned runlength(unsigned m) { return unsigned(__builtin_ctz(~m | 0x10000u)); }
+// Bit i of each mask is set where byte i of the window is one of the six white-space
+// bytes, a digit, a sign, a minus sign. Bytes are compared unsigned after a shift to
+// the start of their range.
+struct masks {
+	uint64_t space, digit, sign, minus;
+};
+
+static masks classify(const char* w)
+{
+	masks m = {0, 0, 0, 0};
+	for (int j = 0; j < 4; j++) {
+		__m128i x = load(w + 16 * j);
+		__m128i t = _mm_sub_epi8(x, _mm_set1_epi8('\t'));
+		__m128i space = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t),
+		                             _mm_cmpeq_epi8(x, _mm_set1_epi8(' ')));
+		__m128i u = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+		__m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(u, _mm_set1_epi8(9)), u);
+		__m128i minus = _mm_cmpeq_epi8(x, _mm_set1_epi8('-'));
+		__m128i sign = _mm_or_si128(minus, _mm_cmpeq_epi8(x, _mm_set1_epi8('+')));
+		m.space |= uint64_t(unsigned(_mm_movemask_epi8(space))) << (16 * j);
+		m.digit |= uint64_t(unsigned(_mm_movemask_epi8(digit))) << (16 * j);
+		m.sign |= uint64_t(unsigned(_mm_movemask_epi8(sign))) << (16 * j);
+		m.minus |= uint64_t(unsigned(_mm_movemask_epi8(minus))) << (16 * j);
+	}
+	return m;
+}
+
+// The first set bit of m at or above bit i (0 to 63), or 64 if there is none.
+static unsigned first(uint64_t m, unsigned i)
+{
+	m &= ~uint64_t(0) << i;
+	return m ? unsigned(__builtin_ctzll(m)) : 64;
+}
 
 // keep[k]: the last k of 16 bytes.
 struct keeptable {
@@ -205,34 +223,48 @@ static uint64_t value(const char* e, unsigned nd)
 	return uint64_t(top) * 100000000u + low;
 }
 
-// Parses v[k], v[k + 1], ... from *pp while the block ending at e has 32 bytes
-// ahead and the text takes the simple form (points 1 to 3 above); leaves *pp at the
-// first byte it did not decide. Returns the next k.
+// Parses v[k], v[k + 1], ... from *pp while the text takes the simple form, in
+// windows that the block ending at e holds whole; leaves *pp at the first byte it
+// did not decide. Returns the next k. Only bit operations on the masks stand
+// between one number and the next: the loads and the values are off that path.
 static int32_t fastnums(const char** pp, const char* e, int32_t* v, int32_t k, int32_t count)
 {
-	const char* p = *pp;
-	while (k < count && e - p >= 32) {
-		unsigned ns = runlength(spaces(load(p)));
-		if (ns == 16) {
-			p += 16;
-			continue;
+	const char* w = *pp;
+	while (e - w >= 64) {
+		masks m = classify(w);
+		unsigned i = 0;  // where the parse stands in the window
+		for (;;) {
+			unsigned t = first(~m.space, i);  // the first byte of the number
+			if (t == 64) {
+				i = 64;
+				break;
+			}
+			unsigned b = t + unsigned(m.sign >> t & 1);  // its first digit
+			unsigned end = b < 64 ? first(~m.digit, b) : 64;
+			if (end == 64 && 64 - b < 16 && t > 0) {
+				i = t;  // cut by the window: the next one starts at it
+				break;
+			}
+			unsigned nd = end - b;
+			if (nd == 0 || nd >= 16) {
+				*pp = w + t;
+				return k;
+			}
+			uint64_t x = value(w + end, nd);
+			const uint64_t big = uint64_t(INT32_MAX) + 1;
+			if (m.minus >> t & 1)
+				v[k] = x >= big ? INT32_MIN : -int32_t(x);
+			else
+				v[k] = x > INT32_MAX ? INT32_MAX : int32_t(x);
+			if (++k == count) {
+				*pp = w + end;
+				return k;
+			}
+			i = end;
 		}
-		p += ns;
-		bool neg = *p == '-';
-		const char* q = p + (neg || *p == '+');
-		unsigned nd = runlength(digits(load(q)));
-		if (nd == 0 || nd == 16)
-			break;
-		uint64_t m = value(q + nd, nd);
-		const uint64_t big = uint64_t(INT32_MAX) + 1;
-		if (neg)
-			v[k] = m >= big ? INT32_MIN : -int32_t(m);
-		else
-			v[k] = m > INT32_MAX ? INT32_MAX : int32_t(m);
-		k++;
-		p = q + nd;
+		w += i;
 	}
-	*pp = p;
+	*pp = w;
 	return k;
 }
 
@@ -246,7 +278,7 @@ int readfast(int fd, int32_t* v, int32_t count, size_t len)
 	while (k < count) {
 		// c is taken from the block just before p: put it back for the vector
 		// parse, and take again the byte where it stops.
-		if (c != EOF && in.e - in.p >= 31) {
+		if (c != EOF && in.e - in.p >= 63) {
 			in.p--;
 			k = fastnums(&in.p, in.e, v, k, count);
 			if (k == count)
