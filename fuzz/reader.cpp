@@ -5,13 +5,18 @@
 // stream tells which side of the range a text lies on: it reads the same bytes,
 // and its own out-of-range result keeps the sign. Then readfile makes the same
 // reads from a file holding the bytes, read in blocks: it must store what readnum
-// stored and leave the other slots alone.
+// stored and leave the other slots alone; and so must each of its two parses, the
+// plain one and the vector one, called directly with reads of several lengths, so
+// that the ends of blocks and of the vector parse's windows fall everywhere.
 
 #include "numtext.h"
+#include "parse.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -87,15 +92,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	}
 
 	int fd = memfd_create("reader", 0);
-	if (fd < 0 || write(fd, data, size) != ssize_t(size) || lseek(fd, 0, SEEK_SET) != 0)
+	if (fd < 0 || write(fd, data, size) != ssize_t(size))
 		abort();
-	std::vector<int32_t> many(got.size(), unset);
-	if (readfile(fd, many.data(), int32_t(many.size())) != 0)
-		bad("readfile reported an error", 0, 0);
+	// readfile itself, then each parse with short reads, reads of a window and a
+	// few bytes more or less, and whole blocks.
+	struct parse {
+		const char* name;
+		int (*run)(int fd, int32_t* v, int32_t count, size_t len);
+	};
+	const parse parses[] = {
+		{"readplain", readplain},
+#if defined(__SSE2__)
+		{"readfast", readfast},
+#endif
+	};
+	const size_t lens[] = {1 + size % 13, 63, 64, 65 + size % 67, fileblock};
+	std::vector<int32_t> many(got.size());
+	for (size_t j = 0; j <= std::size(parses) * std::size(lens); j++) {
+		const char* name = j == 0 ? "readfile" : parses[(j - 1) / std::size(lens)].name;
+		if (lseek(fd, 0, SEEK_SET) != 0)
+			abort();
+		std::fill(many.begin(), many.end(), unset);
+		int e = j == 0 ? readfile(fd, many.data(), int32_t(many.size()))
+		               : parses[(j - 1) / std::size(lens)].run(fd, many.data(), int32_t(many.size()),
+		                                                       lens[(j - 1) % std::size(lens)]);
+		if (e != 0) {
+			fprintf(stderr, "reader: %s\n", name);
+			bad("the reader reported an error", 0, 0);
+		}
+		for (size_t k = 0; k < got.size(); k++)
+			if (many[k] != got[k]) {
+				fprintf(stderr, "reader: %s, reads of %zu bytes\n", name, j == 0 ? fileblock : lens[(j - 1) % std::size(lens)]);
+				bad("the data file reader stored another number than readnum", k, k > 0 ? after[k - 1] : 0);
+			}
+	}
 	close(fd);
-	for (size_t k = 0; k < got.size(); k++)
-		if (many[k] != got[k])
-			bad("readfile stored another number than readnum", k, k > 0 ? after[k - 1] : 0);
 
 	fclose(a);
 	fclose(b);

@@ -2,6 +2,7 @@
 // C library's own "%d" as the reference on random texts.
 
 #include "numtext.h"
+#include "parse.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <random>
 #include <string>
 #include <sys/mman.h>
+#include <sys/types.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -281,6 +283,125 @@ TEST(ReadFile, ErrorAfterSomeBytes)
 	munmap(m, page);
 }
 
+// The two parses of the data file, called directly with reads of any length.
+struct Parse {
+	const char* name;
+	int (*run)(int fd, int32_t* v, int32_t count, size_t len);
+};
+
+const Parse parses[] = {
+	{"plain", readplain},
+#if defined(__SSE2__)
+	{"vector", readfast},
+#endif
+};
+
+// k reads by parse, in reads of len bytes, of a file in memory holding text.
+Reads parsed(const Parse& parse, const std::string& text, size_t k, size_t len)
+{
+	int fd = memfd_create("numtext_test", 0);
+	EXPECT_GE(fd, 0) << strerror(errno);
+	EXPECT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+	EXPECT_EQ(lseek(fd, 0, SEEK_SET), 0);
+	std::vector<int32_t> v(k, unread);
+	EXPECT_EQ(parse.run(fd, v.data(), int32_t(k), len), 0);
+	close(fd);
+	return reads(v);
+}
+
+// Reads of these lengths put the ends of blocks everywhere: a byte at a time, less
+// than the vector parse's 64-byte window, just at it and around it, and longer.
+const size_t lengths[] = {1, 2, 5, 16, 63, 64, 65, 100, 127, 128, 129, 1000, fileblock};
+
+// Random texts in which every kind of piece comes in the lengths that cross the
+// vector parse's 16-byte loads and 64-byte windows: runs of white space of up to
+// 70 bytes, runs of digits of 1 to 20 (15 is the longest that the vector parse
+// converts itself), signs, pairs of signs, junk. Both parses make the stream
+// reader's reads, for every length of the reads.
+TEST(ReadPaths, SameAsStreamReader)
+{
+	std::mt19937 rng(5);
+	const std::string space = " \t\n\v\f\r";
+	const std::string junk = "x.,\x1a\0\xff";
+	for (int round = 0; round < 1500; round++) {
+		std::string text;
+		size_t numbers = 0;
+		for (int t = int(rng() % 40); t > 0; t--) {
+			switch (rng() % 10) {
+			case 0: case 1: case 2:
+				for (size_t k = rng() % 4 ? 1 + rng() % 3 : rng() % 70; k > 0; k--)
+					text += space[rng() % space.size()];
+				break;
+			case 3: text += "+-"[rng() % 2]; break;
+			case 4: if (rng() % 8 == 0) text += junk[rng() % junk.size()]; break;
+			default:
+				if (rng() % 3 == 0)
+					text += "+-"[rng() % 2];
+				for (size_t k = 1 + (rng() % 4 ? rng() % 10 : rng() % 20); k > 0; k--)
+					text += char('0' + rng() % 10);
+				text += space[rng() % space.size()];
+				numbers++;
+			}
+		}
+		Reads want = readall(text, numbers + 2);
+		for (const Parse& p : parses)
+			for (size_t len : lengths)
+				ASSERT_EQ(parsed(p, text, want.size(), len), want)
+				        << p.name << " parse, reads of " << len << " bytes, text: \"" << text << "\"";
+	}
+}
+
+// Each kind of text at every offset from 0 to 200 in a file of numbers, read in
+// blocks of 64, 100 and 256 bytes: it crosses the ends of blocks and of the vector
+// parse's windows at every place, and the parse before it stands at every place.
+TEST(ReadPaths, EveryOffset)
+{
+	const std::string snippets[] = {"-12 ", "+7\n", "- 5 ", "+-5 ", "7-", "\r\n3\n", "0071 ",
+	                                "                    9 ", "123456789012345 ", "-999999999999999 ",
+	                                "1234567890123456 ", "2147483647 ", "-2147483648 ", "2147483648 ",
+	                                "-2147483649 ", "000000000000000000000042 ", "x", "5,", "\x1a", "-"};
+	const size_t blocks[] = {64, 100, 256};
+	for (const std::string& s : snippets)
+		for (size_t at = 0; at <= 200; at++) {
+			// Numbers of every length lead up to the snippet; ten of them follow.
+			std::string text;
+			for (int k = 0; text.size() + 12 < at; k++)
+				text += std::to_string((k * 7919) % 1000003 * (k % 2 ? 1 : -1)) + "\n";
+			text.append(at - text.size(), ' ');
+			text += s;
+			for (int k = 0; k < 10; k++)
+				text += std::to_string(k * 123457) + "\n";
+			Reads want = readall(text, 40);
+			for (const Parse& p : parses)
+				for (size_t len : blocks)
+					ASSERT_EQ(parsed(p, text, want.size(), len), want)
+					        << p.name << " parse, reads of " << len << " bytes, \"" << s << "\" at byte " << at;
+		}
+}
+
+// The reads stop at the count: the reads of the file stop too, as they would with
+// the plain parse, however far ahead the vector parse could see. A pipe that holds
+// nothing more fails a further read with EAGAIN, which the parse would report.
+TEST(ReadPaths, NoReadBeyondTheLastNumber)
+{
+	std::string text;
+	std::vector<int32_t> want;
+	for (int i = 0; i < 3000; i++) {
+		want.push_back(i * 1000 - 777);
+		text += std::to_string(want.back()) + "\n";
+	}
+	for (const Parse& p : parses) {
+		int fds[2];
+		ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+		ASSERT_EQ(write(fds[1], text.data(), text.size()), ssize_t(text.size()));
+		std::vector<int32_t> got(want.size(), unread);
+		EXPECT_EQ(p.run(fds[0], got.data(), int32_t(got.size()), fileblock), 0);
+		EXPECT_TRUE(got == want) << p.name;
+		close(fds[0]);
+		close(fds[1]);
+	}
+}
+
 TEST(OpenIn, RefusesADirectory)
 {
 	errno = 0;
@@ -324,6 +445,26 @@ TEST(WriteNums, SameBytesAsPrintf)
 	for (int i = 0; i < 50000; i++)
 		v.push_back(int32_t(rng()) >> (rng() % 32));
 	for (size_t count : {size_t(0), size_t(1), size_t(12), v.size()}) {
+		std::vector<int32_t> w(v.begin(), v.begin() + long(count));
+		ASSERT_EQ(written(w), printed(w)) << count << " values";
+	}
+}
+
+// Every length of line, the signs and the bounds, in counts on both sides of the
+// writer's batches: the text of each batch is made backwards, and a line may leave
+// bytes before it that the line before it must cover.
+TEST(WriteNums, EveryLengthAcrossBatches)
+{
+	std::vector<int32_t> v = {INT32_MAX, INT32_MIN, INT32_MIN + 1, 0};
+	for (int64_t p = 1; p <= INT32_MAX; p *= 10)
+		for (int64_t x : {p - 1, p, p + 1})
+			for (int64_t y : {x, -x})
+				if (y >= INT32_MIN && y <= INT32_MAX)
+					v.push_back(int32_t(y));
+	std::mt19937 rng(12);
+	while (v.size() < size_t(2 * writebatch + 1))
+		v.push_back(v[rng() % 70]);
+	for (size_t count : {size_t(writebatch - 1), size_t(writebatch), size_t(writebatch + 1), v.size()}) {
 		std::vector<int32_t> w(v.begin(), v.begin() + long(count));
 		ASSERT_EQ(written(w), printed(w)) << count << " values";
 	}
