@@ -6,7 +6,9 @@
 #   - quicksort against std::sort and against the plain loop on 131071 values in
 #     six arrangements (Google Benchmark);
 #   - orderdisk on 131071 values from numgen against LC_ALL=C sort -n, and numgen
-#     with 10000000 against shuf -r (hyperfine, median of the runs);
+#     with 10000000 against shuf -r (hyperfine, median of the runs), each also
+#     against its floor: bench/floor.cpp, the same system calls on as many bytes
+#     with no text work;
 #   - a scaling table: orderdisk from 1000 to 131071 values and numgen from 10^5
 #     to 10^8 values, with wall time and peak memory (bench/peak.cpp).
 # It prints Markdown tables and one line for each target, and exits with status 1
@@ -21,6 +23,7 @@ cmake --build --preset bench >/dev/null
 bin=$root/build/bench/bin
 sortbench=$root/build/bench/bench/sort_bench
 peak=$root/build/bench/bench/peak
+floor=$root/build/bench/bench/floor
 
 run=$root/build/bench/run
 rm -rf "$run"
@@ -65,17 +68,22 @@ echo "few: 16 distinct values; adversary_smallest and adversary_largest: the arr
 echo "that make the middle slot's value the smallest, or the largest, of every range."
 echo
 
-# --- whole programs against the tools a user would run instead -----------------
+# --- whole programs against the tools a user would run instead, and their floors -
+# Each floor makes its program's system calls: orderdisk's stream calls are one a
+# batch of writebatch (numtext.h) lines, whose lengths are taken from a run before.
 cd "$run/disk"
 echo 131071 >count.txt
 "$bin/numgen" <count.txt
-hyperfine -w 3 -r 40 --export-csv "$run/disk.csv" \
-	"$bin/orderdisk < count.txt" "LC_ALL=C sort -n rdata.txt -o out.txt" >/dev/null 2>&1
+"$bin/orderdisk" <count.txt
+LC_ALL=C sort -n rdata.txt -o out.txt
 cmp -s sorted.txt out.txt || { echo "orderdisk and sort -n disagree" >&2; exit 1; }
+sizes=$(LC_ALL=C awk '{ b += length($0) + 1 } NR % 16384 == 0 { printf "%d ", b; b = 0 } END { if (b) printf "%d", b }' sorted.txt)
+hyperfine -w 3 -r 40 --export-csv "$run/disk.csv" \
+	"$bin/orderdisk < count.txt" "LC_ALL=C sort -n rdata.txt -o out.txt" "$floor disk $sizes < count.txt" >/dev/null 2>&1
 cd "$run/gen"
 echo 10000000 >count.txt
 hyperfine -w 1 -r 10 --export-csv "$run/gen.csv" \
-	"$bin/numgen < count.txt" "shuf -r -n 10000000 -i 0-2147483647 > shuf.txt" >/dev/null 2>&1
+	"$bin/numgen < count.txt" "shuf -r -n 10000000 -i 0-2147483647 > shuf.txt" "$floor gen < count.txt" >/dev/null 2>&1
 rm -f rdata.txt shuf.txt
 cd "$root"
 
@@ -83,15 +91,21 @@ cd "$root"
 median() { awk -F, -v k="$2" 'NR == k + 1 { printf "%.1f", $4 * 1000 }' "$1"; }
 od=$(median "$run/disk.csv" 1)
 sn=$(median "$run/disk.csv" 2)
+odf=$(median "$run/disk.csv" 3)
 ng=$(median "$run/gen.csv" 1)
 sh=$(median "$run/gen.csv" 2)
+ngf=$(median "$run/gen.csv" 3)
 
 echo "## Whole programs (median wall time, ms)"
 echo
-echo "| task | this system | instead | time | time instead | ratio |"
-echo "|---|---|---|---|---|---|"
-echo "| sort 131071 values from numgen | orderdisk | LC_ALL=C sort -n rdata.txt -o out.txt | $od | $sn | $(ratio "$od" "$sn") |"
-echo "| write 10000000 random values | numgen | shuf -r -n 10000000 -i 0-2147483647 > shuf.txt | $ng | $sh | $(ratio "$ng" "$sh") |"
+echo "| task | this system | instead | time | time instead | ratio | floor | ratio to floor |"
+echo "|---|---|---|---|---|---|---|---|"
+echo "| sort 131071 values from numgen | orderdisk | LC_ALL=C sort -n rdata.txt -o out.txt | $od | $sn | $(ratio "$od" "$sn") | $odf | $(ratio "$od" "$odf") |"
+echo "| write 10000000 random values | numgen | shuf -r -n 10000000 -i 0-2147483647 > shuf.txt | $ng | $sh | $(ratio "$ng" "$sh") | $ngf | $(ratio "$ng" "$ngf") |"
+echo
+echo "floor: bench/floor.cpp, the program's own system calls on as many bytes (reads of"
+echo "rdata.txt in the same blocks, stream calls of the same lengths on the same kind of"
+echo "stream), with the values drawn for numgen, and no parse, sort or text made."
 echo
 
 # --- scaling: time and peak memory ---------------------------------------------
@@ -141,9 +155,10 @@ echo
 target "quicksort / std::sort, random" "$(ratio "$(micro quicksort/random)" "$(micro std::sort/random)")" 0.9
 target "quicksort / plain loop, adversary_smallest" "$(ratio "$(micro quicksort/adversary_smallest)" "$(micro plain/adversary_smallest)")" 0.35
 target "quicksort / plain loop, adversary_largest" "$(ratio "$(micro quicksort/adversary_largest)" "$(micro plain/adversary_largest)")" 0.35
-target "orderdisk / sort -n, 131071 values" "$(ratio "$od" "$sn")" 0.2
-target "numgen / shuf, 10000000 values" "$(ratio "$ng" "$sh")" 0.5
-target "orderdisk peak memory, MiB" "$(awk -v k="$odpeak" 'BEGIN { printf "%.2f", k / 1024 }')" 2.5
+target "orderdisk / sort -n, 131071 values" "$(ratio "$od" "$sn")" 0.14
+target "numgen / shuf, 10000000 values" "$(ratio "$ng" "$sh")" 0.2
+target "numgen / its floor, 10000000 values" "$(ratio "$ng" "$ngf")" 1.4
+target "orderdisk peak memory, MiB" "$(awk -v k="$odpeak" 'BEGIN { printf "%.2f", k / 1024 }')" 2
 # The same at every count: the medians from 10^5 to 10^8 values within 128 KiB,
 # half the spread between single runs of one count.
 target "numgen peak memory, largest median less smallest, KiB" "$((genmax - genmin))" 128
