@@ -249,6 +249,34 @@ TEST_F(Orderdisk, DirectoryInPlaceOfSortedFile)
 	EXPECT_EQ(slurp(data()), four);
 }
 
+// A byte 0x1A ends a Windows text file and is junk elsewhere: either way the reading
+// stops there, and both builds write the same result. Also where it follows 4094
+// other bytes, where a reader that takes a byte at a time through some C libraries'
+// buffers would see past it.
+TEST_F(Orderdisk, ByteOneAStopsTheReads)
+{
+	spit(data(), "5\r\n3\r\n\x1a\r\n9\r\n1\r\n");
+	Result r = run("orderdisk", "4");
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(slurp(sorted()), lines({0, 0, 3, 5}));
+
+	std::string text;
+	for (int i = 0; i < 1364; i++)
+		text += "1\r\n";
+	text += "7\n\x1a";
+	for (int i = 0; i < 100; i++)
+		text += "9\r\n";
+	ASSERT_EQ(text.find('\x1a'), 4094u);
+	spit(data(), text);
+	r = run("orderdisk", "1400");
+	EXPECT_EQ(r.status, 0);
+	std::vector<int64_t> want(35, 0);
+	want.insert(want.end(), 1364, 1);
+	want.push_back(7);
+	EXPECT_TRUE(slurp(sorted()) == lines(want));
+}
+
 TEST_F(Orderdisk, FullDisk)
 {
 	if (windows())
