@@ -94,6 +94,49 @@ echo "| sort 131071 values from numgen | orderdisk | LC_ALL=C sort -n rdata.txt 
 echo "| write 10000000 random values | numgen | shuf -r -n 10000000 -i 0-2147483647 > shuf.txt | $ng | $sh | $(ratio "$ng" "$sh") |"
 echo
 
+# --- the Windows programs under wine --------------------------------------------
+# When mingw-w64 and wine are here: the Windows build's orderdisk.exe and numgen.exe
+# on 131071 values against a program that does nothing, built by the same compiler,
+# all under one wine server kept up for the whole measurement, so that what is
+# compared is the programs' own time and not wine's start-up of its server.
+winrow=
+if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v wine >/dev/null; then
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows >/dev/null
+	wbin=$root/build/windows/bin
+	x86_64-w64-mingw32-g++ -O2 -static -o "$run/nothing.exe" "$root/bench/nothing.cpp"
+	export WINEPREFIX="$root/build/bench/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+	mkdir -p "$WINEPREFIX"
+	wineserver -k 2>/dev/null || true
+	wineserver -w 2>/dev/null || true
+	wineserver -p600
+	wineboot -i >/dev/null 2>&1
+	mkdir -p "$run/wine"
+	cd "$run/wine"
+	echo 131071 >count.txt
+	wine "$wbin/numgen.exe" <count.txt
+	hyperfine -w 3 -r 30 --export-csv "$run/wine.csv" \
+		"wine $run/nothing.exe < count.txt" "wine $wbin/orderdisk.exe < count.txt" \
+		"wine $wbin/numgen.exe < count.txt" >/dev/null 2>&1
+	wineserver -k
+	wineserver -w
+	cd "$root"
+	wn=$(median "$run/wine.csv" 1)
+	wo=$(median "$run/wine.csv" 2)
+	wg=$(median "$run/wine.csv" 3)
+	echo "## The Windows programs under wine (median wall time, ms, 131071 values)"
+	echo
+	echo "| program | time | time of a program that does nothing | ratio |"
+	echo "|---|---|---|---|"
+	echo "| orderdisk.exe | $wo | $wn | $(ratio "$wo" "$wn") |"
+	echo "| numgen.exe | $wg | $wn | $(ratio "$wg" "$wn") |"
+	echo
+	winrow=$(ratio "$wo" "$wn")
+else
+	echo "(The Windows programs are not measured: mingw-w64 or wine is missing.)"
+	echo
+fi
+
 # --- scaling: time and peak memory ---------------------------------------------
 # measure PROGRAM: three runs with count.txt as standard input; prints the median
 # wall time and the median peak memory. Peak memory differs by up to some 250 KiB
@@ -143,6 +186,9 @@ target "quicksort / plain loop, adversary_smallest" "$(ratio "$(micro quicksort/
 target "quicksort / plain loop, adversary_largest" "$(ratio "$(micro quicksort/adversary_largest)" "$(micro plain/adversary_largest)")" 0.35
 target "orderdisk / sort -n, 131071 values" "$(ratio "$od" "$sn")" 0.2
 target "numgen / shuf, 10000000 values" "$(ratio "$ng" "$sh")" 0.5
+if [ -n "$winrow" ]; then
+	target "orderdisk.exe / a program that does nothing, under wine" "$winrow" 1.6
+fi
 target "orderdisk peak memory, MiB" "$(awk -v k="$odpeak" 'BEGIN { printf "%.2f", k / 1024 }')" 2.5
 # The same at every count: the medians from 10^5 to 10^8 values within 128 KiB,
 # half the spread between single runs of one count.
