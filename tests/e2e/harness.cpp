@@ -97,12 +97,13 @@ std::string command(const std::string& prog)
 void expect_failure(const Result& r, const std::string& line)
 {
 	EXPECT_EQ(r.status, 1);
-	if (!windows()) {
-		EXPECT_EQ(r.err, line);
+	size_t what = line.find(": ");
+	size_t reason = line.rfind(": ");
+	if (!windows() || reason == what) {
+		EXPECT_EQ(r.err, eol(line));
 		return;
 	}
-	size_t cut = line.rfind(": ");
-	EXPECT_EQ(r.err.rfind(line.substr(0, cut + 2), 0), 0u) << r.err;
+	EXPECT_EQ(r.err.rfind(line.substr(0, reason + 2), 0), 0u) << r.err;
 	EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 

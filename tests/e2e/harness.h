@@ -72,9 +72,9 @@ std::string command(const std::string& prog);
 // Runs a /bin/sh script in cwd, with standard input, output and error as for run.
 Result shell(const std::string& script, const fs::path& cwd);
 
-// The standard error of a failed run: the one line, whole on Linux; on Windows, whose
-// C library words some reasons otherwise, up to and including the ": " before the
-// reason. Expects it, with status 1.
+// Expects a failed run: status 1 and line, the one line on standard error. On
+// Windows, whose C library words the system's reasons otherwise, a line with a
+// reason is compared up to and including the ": " before it.
 void expect_failure(const Result& r, const std::string& line);
 
 // Starts prog in cwd, gives it input on standard input, and waits for it to end.
