@@ -7,14 +7,22 @@
 #     six arrangements (Google Benchmark);
 #   - orderdisk on 131071 values from numgen against LC_ALL=C sort -n, and numgen
 #     with 10000000 against shuf -r (hyperfine, median of the runs);
-#   - a scaling table: orderdisk from 1000 to 131071 values and numgen from 10^5
-#     to 10^8 values, with wall time and peak memory (bench/peak.cpp).
+#   - a scaling table: orderdisk and sort -n from 1000 to 131071 values, numgen
+#     and shuf -r from 10^5 to 10^8 values, with wall time and peak memory
+#     (bench/peak.cpp); the times are also drawn, log-log, by gnuplot into
+#     build/bench/scaling.png from the data in build/bench/scaling.dat.
 # It prints Markdown tables and one line for each target, and exits with status 1
-# if a target was missed. numgen's 10^8 values take about 1 GB of disk for a few
-# seconds; the scratch folder is emptied at the end.
+# if a target was missed. numgen's and shuf's 10^8 values take about 1 GB of disk
+# for some seconds each; the scratch folder is emptied at the end.
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
+for tool in hyperfine gnuplot; do
+	if ! command -v "$tool" >/dev/null; then
+		echo "bench/run.sh: $tool not found (apt-get install -y hyperfine gnuplot-nox)" >&2
+		exit 1
+	fi
+done
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
@@ -138,13 +146,13 @@ else
 fi
 
 # --- scaling: time and peak memory ---------------------------------------------
-# measure PROGRAM: three runs with count.txt as standard input; prints the median
-# wall time and the median peak memory. Peak memory differs by up to some 250 KiB
-# between runs of the same count here (pages of the C library mapped or not), so
-# one run says little.
+# measure COMMAND [ARGUMENT ...]: three runs with count.txt as standard input;
+# prints the median wall time and the median peak memory. Peak memory differs by
+# up to some 250 KiB between runs of the same count here (pages of the C library
+# mapped or not), so one run says little.
 measure() {
 	for t in 1 2 3; do
-		"$peak" "$1" <count.txt
+		"$peak" "$@" <count.txt
 	done >"$run/three.txt"
 	t=$(sort -n -k 1,1 "$run/three.txt" | sed -n 2p | cut -d ' ' -f 1)
 	m=$(sort -n -k 2,2 "$run/three.txt" | sed -n 2p | cut -d ' ' -f 2)
@@ -155,14 +163,22 @@ echo "## Scaling (median of three runs: wall time, peak resident memory)"
 echo
 echo "| program | values | time (s) | peak memory (KiB) |"
 echo "|---|---|---|---|"
+# row SERIES PROGRAM VALUES TIME MEMORY: a line of the table, and a point of
+# SERIES (0 orderdisk, 1 sort -n, 2 numgen, 3 shuf -r) for the picture.
+row() {
+	echo "| $2 | $3 | $4 | $5 |"
+	echo "$3 $4 $5" >>"$run/series$1.dat"
+}
 cd "$run/disk"
 odpeak=0
 for k in 1000 10000 100000 131071; do
 	echo "$k" >count.txt
 	"$bin/numgen" <count.txt
 	set -- $(measure "$bin/orderdisk")
-	echo "| orderdisk | $k | $1 | $2 |"
+	row 0 orderdisk "$k" "$1" "$2"
 	if [ "$2" -gt "$odpeak" ]; then odpeak=$2; fi
+	set -- $(measure env LC_ALL=C sort -n rdata.txt -o out.txt)
+	row 1 "sort -n" "$k" "$1" "$2"
 done
 cd "$run/gen"
 genmin=
@@ -171,11 +187,49 @@ for k in 100000 1000000 10000000 100000000; do
 	echo "$k" >count.txt
 	set -- $(measure "$bin/numgen")
 	rm -f rdata.txt
-	echo "| numgen | $k | $1 | $2 |"
+	row 2 numgen "$k" "$1" "$2"
 	if [ "$2" -gt "$genmax" ]; then genmax=$2; fi
 	if [ -z "$genmin" ] || [ "$2" -lt "$genmin" ]; then genmin=$2; fi
+	set -- $(measure shuf -r -n "$k" -i 0-2147483647 -o shuf.txt)
+	rm -f shuf.txt
+	row 3 "shuf -r" "$k" "$1" "$2"
 done
 cd "$root"
+echo
+echo "sort -n: LC_ALL=C sort -n rdata.txt -o out.txt on the same file as orderdisk;"
+echo "shuf -r: shuf -r -n COUNT -i 0-2147483647 -o shuf.txt."
+echo
+
+# --- the picture of the scaling table ---------------------------------------------
+# scaling.dat holds one block per program (values, seconds, KiB), in the order of
+# the series numbers, blocks apart by two blank lines as gnuplot's index counts them.
+dat=$root/build/bench/scaling.dat
+png=$root/build/bench/scaling.png
+for i in 0 1 2 3; do
+	[ "$i" -eq 0 ] || printf '\n\n'
+	cat "$run/series$i.dat"
+done >"$dat"
+gnuplot <<PLOT
+set terminal pngcairo size 800,560 font "sans,11"
+set output "$png"
+set title "Wall time against count, median of three runs ($(date -u '+%Y-%m-%d'), ${model:-unknown CPU})" noenhanced
+set logscale xy
+set format x "10^{%L}"
+set format y "10^{%L}"
+set xlabel "values"
+set ylabel "wall time (s)"
+set grid
+set key top left
+set style line 1 lc rgb "#1f5fbf" lw 2 pt 7
+set style line 2 lc rgb "#1f5fbf" lw 2 pt 6 dt 2
+set style line 3 lc rgb "#c0392b" lw 2 pt 5
+set style line 4 lc rgb "#c0392b" lw 2 pt 4 dt 2
+plot "$dat" index 0 using 1:2 with linespoints ls 1 title "orderdisk", \
+	"$dat" index 1 using 1:2 with linespoints ls 2 title "LC_ALL=C sort -n" noenhanced, \
+	"$dat" index 2 using 1:2 with linespoints ls 3 title "numgen", \
+	"$dat" index 3 using 1:2 with linespoints ls 4 title "shuf -r" noenhanced
+PLOT
+echo "The scaling table, drawn: $png"
 echo
 
 # --- the targets -----------------------------------------------------------------
