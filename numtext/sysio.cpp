@@ -8,16 +8,17 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 // The C run time keeps descriptors 0 to 2 for the standard streams even where no
-// handle stands behind them, so no file takes their place. A missing standard
-// input would fail every read; it reads as an empty one instead. The stream reads
-// one byte at a time: its fflush drops what it holds without moving the file's
-// offset, and its fseek, which does move it, is exact only without a buffer. The
-// programs read only a few numbers from it.
+// usable handle stands behind them, so no file takes their place; but every read of
+// a missing standard input would fail, and it reads as an empty one instead. The
+// stream reads one byte at a time (the programs read only a few numbers from it),
+// so that what it has taken ahead is at most the one character pushed back.
 void keepstd()
 {
-	if (_get_osfhandle(_fileno(stdin)) < 0)
+	HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdin)));
+	if (h == INVALID_HANDLE_VALUE || h == nullptr || GetFileType(h) == FILE_TYPE_UNKNOWN)
 		freopen("NUL", "r", stdin);
 	setvbuf(stdin, nullptr, _IONBF, 0);
 }
@@ -28,7 +29,14 @@ int openin(const char* name) { return _open(name, _O_RDONLY | _O_TEXT); }
 
 long sysread(int fd, void* buf, size_t len) { return _read(fd, buf, unsigned(len)); }
 
-void syncin(FILE* f) { fseek(f, 0, SEEK_CUR); }
+// The character pushed back after the last number is taken again and the file's
+// offset moved back over it; the stream's own fflush and fseek leave it taken. A
+// line end that came in as CR LF goes back as its LF alone.
+void syncin(FILE* f)
+{
+	if (getc(f) != EOF)
+		_lseeki64(_fileno(f), -1, SEEK_CUR);
+}
 
 #else
 #include <fcntl.h>
