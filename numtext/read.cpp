@@ -157,6 +157,10 @@ int readplain(int fd, int32_t* v, int32_t count, size_t len)
 //    else (a sign without a digit, junk, a run of 16 digits or more, the block's
 //    last 63 bytes) goes to scan, one read at a time, from the first byte of the
 //    number or of what stands in its place.
+// 5. A window never begins inside a run of digits: it begins where the parse stands,
+//    after a number or at the first byte of one. So in a window of white space and
+//    digits alone, each run of digits is one number in the simple form, from its
+//    first byte to the first byte after it.
 
 static __m128i load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
@@ -232,6 +236,42 @@ static int32_t fastnums(const char** pp, const char* e, int32_t* v, int32_t k, i
 	const char* w = *pp;
 	while (e - w >= 64) {
 		masks m = classify(w);
+		if ((m.space | m.digit) == ~uint64_t(0)) {
+			// Only white space and digits, as numgen writes them: every run of
+			// digits is a number, and the k-th start of a run pairs with the k-th
+			// end. Clearing the lowest bit of each is all that one number waits
+			// for, where the general loop below waits for two searches.
+			uint64_t starts = m.digit & ~(m.digit << 1);
+			uint64_t ends = ~m.digit & m.digit << 1;
+			unsigned i = 64;
+			while (starts) {
+				unsigned b = unsigned(__builtin_ctzll(starts));
+				if (!ends) {
+					if (b == 0) {  // 64 digits or more
+						*pp = w;
+						return k;
+					}
+					i = b;  // cut by the window: the next one starts at it
+					break;
+				}
+				unsigned end = unsigned(__builtin_ctzll(ends));
+				unsigned nd = end - b;
+				if (nd >= 16) {
+					*pp = w + b;
+					return k;
+				}
+				uint64_t x = value(w + end, nd);
+				v[k] = x > INT32_MAX ? INT32_MAX : int32_t(x);
+				if (++k == count) {
+					*pp = w + end;
+					return k;
+				}
+				starts &= starts - 1;
+				ends &= ends - 1;
+			}
+			w += i;
+			continue;
+		}
 		unsigned i = 0;  // where the parse stands in the window
 		for (;;) {
 			unsigned t = first(~m.space, i);  // the first byte of the number
