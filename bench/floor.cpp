@@ -25,7 +25,7 @@
 
 int32_t n;
 
-static char text[size_t(writebatch) * 12];  // the bytes written, a pattern
+static char text[size_t(writebatch) * linemax];  // the bytes written, a pattern
 static char block[fileblock];
 static int32_t v[writebatch];
 

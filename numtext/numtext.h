@@ -35,7 +35,11 @@ void leavein();
 // refuses a directory. Returns its descriptor, or -1 with errno set.
 int openin(const char* name);
 
-// Bytes per read of the data file: 131071 values of up to 12 bytes take a few dozen.
+// The longest line of the text form, that of the lowest value, and its length.
+constexpr char longestline[] = "-2147483648\n";
+constexpr size_t linemax = sizeof longestline - 1;
+
+// Bytes per read of the data file: 131071 lines of up to linemax bytes take a few dozen.
 constexpr size_t fileblock = size_t(1) << 18;
 
 // Makes count "%d" reads, with readnum's results, from the file open on descriptor
@@ -51,7 +55,7 @@ int readfile(int fd, int32_t* v, int32_t count);
 FILE* openout(const char* name);
 
 // Values per batch of writenums: each batch's text goes to the stream in one call.
-// A line takes at most 12 bytes ("-2147483648\n"): 192 KiB of text at most.
+// A batch's text takes at most writebatch * linemax bytes, 192 KiB.
 constexpr int32_t writebatch = 16384;
 
 // Writes the count values from v on as that many "%d\n" writes would; a write that

@@ -17,7 +17,7 @@ constexpr size_t textpad = 16;
 // once. textbuf + textpad is where a block starts.
 extern char textbuf[textpad + fileblock + textpad];
 
-static_assert(size_t(writebatch) * 12 <= fileblock, "a batch's text must fit the buffer");
+static_assert(size_t(writebatch) * linemax <= fileblock, "a batch's text must fit the buffer");
 
 // readfile with reads of len bytes (1 to fileblock) and the exact "%d" rules applied
 // one character at a time. Every build runs this parse, at the ends of blocks and for

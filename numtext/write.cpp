@@ -36,7 +36,7 @@ struct quadtable {
 };
 constexpr quadtable quads;
 
-// Writes v as "%d\n" into the 12 bytes before s; returns where the text begins. The
+// Writes v as "%d\n" into the linemax bytes before s; returns where the text begins. The
 // magnitude is taken in unsigned arithmetic, so that -2^31 needs no special case.
 // The top group is stored whole and its leading zeros left before the text, as is
 // the sign of a value that has none: up to three bytes before the text are
@@ -70,7 +70,7 @@ void writenums(FILE* f, const char* name, const int32_t* v, int32_t count)
 	// the same place in the shared buffer, and go to the stream in one call: a
 	// call into the stream for each value, or a copy of each line into place,
 	// costs more than making its text.
-	char* const end = textbuf + textpad + size_t(writebatch) * 12;
+	char* const end = textbuf + textpad + size_t(writebatch) * linemax;
 	for (int32_t i = 0; i < count;) {
 		int32_t k = count - i < writebatch ? count - i : writebatch;
 		char* s = end;

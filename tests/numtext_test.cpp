@@ -448,6 +448,9 @@ TEST(WriteNums, SameBytesAsPrintf)
 		std::vector<int32_t> w(v.begin(), v.begin() + long(count));
 		ASSERT_EQ(written(w), printed(w)) << count << " values";
 	}
+	// The lowest value's line is the longest of all, whose length sizes the buffers.
+	EXPECT_EQ(printed({INT32_MIN}), longestline);
+	EXPECT_EQ(written({INT32_MIN}), longestline);
 }
 
 // Every length of line, the signs and the bounds, in counts on both sides of the
