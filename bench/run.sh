@@ -9,21 +9,32 @@
 #     figure is the worse order's median; and the comparisons per ns on the
 #     adversarial arrangements against a bare scan over the same slots;
 #   - orderdisk on 131071 values from numgen against LC_ALL=C sort -n, and numgen
-#     with 10000000 against shuf -r (hyperfine, median of the runs);
-#   - a scaling table: orderdisk from 1000 to 131071 values and numgen from 10^5
-#     to 10^8 values, with wall time and peak memory (bench/peak.cpp).
+#     with 10000000 against shuf -r (hyperfine, median of the runs), each also
+#     against its floor: bench/floor.cpp, the same system calls on as many bytes
+#     with no text work;
+#   - a scaling table: orderdisk and sort -n from 1000 to 131071 values, numgen
+#     and shuf -r from 10^5 to 10^8 values, with wall time and peak memory
+#     (bench/peak.cpp); the times are also drawn, log-log, by gnuplot into
+#     build/bench/scaling.png from the data in build/bench/scaling.dat.
 # It prints Markdown tables and one line for each target, and exits with status 1
-# if a target was missed. numgen's 10^8 values take about 1 GB of disk for a few
-# seconds; the scratch folder is emptied at the end.
+# if a target was missed. numgen's and shuf's 10^8 values take about 1 GB of disk
+# for some seconds each; the scratch folder is emptied at the end.
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
+for tool in hyperfine gnuplot; do
+	if ! command -v "$tool" >/dev/null; then
+		echo "bench/run.sh: $tool not found (apt-get install -y hyperfine gnuplot-nox)" >&2
+		exit 1
+	fi
+done
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
 bin=$root/build/bench/bin
 sortbench="$root/build/bench/bench/sort_bench $root/build/bench/bench/sort_bench_swapped"
 peak=$root/build/bench/bench/peak
+floor=$root/build/bench/bench/floor
 
 run=$root/build/bench/run
 rm -rf "$run"
@@ -110,17 +121,22 @@ for a in random few sorted reversed adversary_smallest adversary_largest; do
 done
 echo
 
-# --- whole programs against the tools a user would run instead -----------------
+# --- whole programs against the tools a user would run instead, and their floors -
+# Each floor makes its program's system calls: orderdisk's stream calls are one a
+# batch of writebatch (numtext.h) lines, whose lengths are taken from a run before.
 cd "$run/disk"
 echo 131071 >count.txt
 "$bin/numgen" <count.txt
-hyperfine -w 3 -r 40 --export-csv "$run/disk.csv" \
-	"$bin/orderdisk < count.txt" "LC_ALL=C sort -n rdata.txt -o out.txt" >/dev/null 2>&1
+"$bin/orderdisk" <count.txt
+LC_ALL=C sort -n rdata.txt -o out.txt
 cmp -s sorted.txt out.txt || { echo "orderdisk and sort -n disagree" >&2; exit 1; }
+sizes=$(LC_ALL=C awk '{ b += length($0) + 1 } NR % 16384 == 0 { printf "%d ", b; b = 0 } END { if (b) printf "%d", b }' sorted.txt)
+hyperfine -w 3 -r 40 --export-csv "$run/disk.csv" \
+	"$bin/orderdisk < count.txt" "LC_ALL=C sort -n rdata.txt -o out.txt" "$floor disk $sizes < count.txt" >/dev/null 2>&1
 cd "$run/gen"
 echo 10000000 >count.txt
 hyperfine -w 1 -r 10 --export-csv "$run/gen.csv" \
-	"$bin/numgen < count.txt" "shuf -r -n 10000000 -i 0-2147483647 > shuf.txt" >/dev/null 2>&1
+	"$bin/numgen < count.txt" "shuf -r -n 10000000 -i 0-2147483647 > shuf.txt" "$floor gen < count.txt" >/dev/null 2>&1
 rm -f rdata.txt shuf.txt
 cd "$root"
 
@@ -128,25 +144,74 @@ cd "$root"
 median() { awk -F, -v k="$2" 'NR == k + 1 { printf "%.1f", $4 * 1000 }' "$1"; }
 od=$(median "$run/disk.csv" 1)
 sn=$(median "$run/disk.csv" 2)
+odf=$(median "$run/disk.csv" 3)
 ng=$(median "$run/gen.csv" 1)
 sh=$(median "$run/gen.csv" 2)
+ngf=$(median "$run/gen.csv" 3)
 
 echo "## Whole programs (median wall time, ms)"
 echo
-echo "| task | this system | instead | time | time instead | ratio |"
-echo "|---|---|---|---|---|---|"
-echo "| sort 131071 values from numgen | orderdisk | LC_ALL=C sort -n rdata.txt -o out.txt | $od | $sn | $(ratio "$od" "$sn") |"
-echo "| write 10000000 random values | numgen | shuf -r -n 10000000 -i 0-2147483647 > shuf.txt | $ng | $sh | $(ratio "$ng" "$sh") |"
+echo "| task | this system | instead | time | time instead | ratio | floor | ratio to floor |"
+echo "|---|---|---|---|---|---|---|---|"
+echo "| sort 131071 values from numgen | orderdisk | LC_ALL=C sort -n rdata.txt -o out.txt | $od | $sn | $(ratio "$od" "$sn") | $odf | $(ratio "$od" "$odf") |"
+echo "| write 10000000 random values | numgen | shuf -r -n 10000000 -i 0-2147483647 > shuf.txt | $ng | $sh | $(ratio "$ng" "$sh") | $ngf | $(ratio "$ng" "$ngf") |"
+echo
+echo "floor: bench/floor.cpp, the program's own system calls on as many bytes (reads of"
+echo "rdata.txt in the same blocks, stream calls of the same lengths on the same kind of"
+echo "stream), with the values drawn for numgen, and no parse, sort or text made."
 echo
 
+# --- the Windows programs under wine --------------------------------------------
+# When mingw-w64 and wine are here: the Windows build's orderdisk.exe and numgen.exe
+# on 131071 values against a program that does nothing, built by the same compiler,
+# all under one wine server kept up for the whole measurement, so that what is
+# compared is the programs' own time and not wine's start-up of its server.
+winrow=
+if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v wine >/dev/null; then
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows >/dev/null
+	wbin=$root/build/windows/bin
+	x86_64-w64-mingw32-g++ -O2 -static -o "$run/nothing.exe" "$root/bench/nothing.cpp"
+	export WINEPREFIX="$root/build/bench/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+	mkdir -p "$WINEPREFIX"
+	wineserver -k 2>/dev/null || true
+	wineserver -w 2>/dev/null || true
+	wineserver -p600
+	wineboot -i >/dev/null 2>&1
+	mkdir -p "$run/wine"
+	cd "$run/wine"
+	echo 131071 >count.txt
+	wine "$wbin/numgen.exe" <count.txt
+	hyperfine -w 3 -r 30 --export-csv "$run/wine.csv" \
+		"wine $run/nothing.exe < count.txt" "wine $wbin/orderdisk.exe < count.txt" \
+		"wine $wbin/numgen.exe < count.txt" >/dev/null 2>&1
+	wineserver -k
+	wineserver -w
+	cd "$root"
+	wn=$(median "$run/wine.csv" 1)
+	wo=$(median "$run/wine.csv" 2)
+	wg=$(median "$run/wine.csv" 3)
+	echo "## The Windows programs under wine (median wall time, ms, 131071 values)"
+	echo
+	echo "| program | time | time of a program that does nothing | ratio |"
+	echo "|---|---|---|---|"
+	echo "| orderdisk.exe | $wo | $wn | $(ratio "$wo" "$wn") |"
+	echo "| numgen.exe | $wg | $wn | $(ratio "$wg" "$wn") |"
+	echo
+	winrow=$(ratio "$wo" "$wn")
+else
+	echo "(The Windows programs are not measured: mingw-w64 or wine is missing.)"
+	echo
+fi
+
 # --- scaling: time and peak memory ---------------------------------------------
-# measure PROGRAM: three runs with count.txt as standard input; prints the median
-# wall time and the median peak memory. Peak memory differs by up to some 250 KiB
-# between runs of the same count here (pages of the C library mapped or not), so
-# one run says little.
+# measure COMMAND [ARGUMENT ...]: three runs with count.txt as standard input;
+# prints the median wall time and the median peak memory. Peak memory differs by
+# up to some 250 KiB between runs of the same count here (pages of the C library
+# mapped or not), so one run says little.
 measure() {
 	for t in 1 2 3; do
-		"$peak" "$1" <count.txt
+		"$peak" "$@" <count.txt
 	done >"$run/three.txt"
 	t=$(sort -n -k 1,1 "$run/three.txt" | sed -n 2p | cut -d ' ' -f 1)
 	m=$(sort -n -k 2,2 "$run/three.txt" | sed -n 2p | cut -d ' ' -f 2)
@@ -157,14 +222,22 @@ echo "## Scaling (median of three runs: wall time, peak resident memory)"
 echo
 echo "| program | values | time (s) | peak memory (KiB) |"
 echo "|---|---|---|---|"
+# row SERIES PROGRAM VALUES TIME MEMORY: a line of the table, and a point of
+# SERIES (0 orderdisk, 1 sort -n, 2 numgen, 3 shuf -r) for the picture.
+row() {
+	echo "| $2 | $3 | $4 | $5 |"
+	echo "$3 $4 $5" >>"$run/series$1.dat"
+}
 cd "$run/disk"
 odpeak=0
 for k in 1000 10000 100000 131071; do
 	echo "$k" >count.txt
 	"$bin/numgen" <count.txt
 	set -- $(measure "$bin/orderdisk")
-	echo "| orderdisk | $k | $1 | $2 |"
+	row 0 orderdisk "$k" "$1" "$2"
 	if [ "$2" -gt "$odpeak" ]; then odpeak=$2; fi
+	set -- $(measure env LC_ALL=C sort -n rdata.txt -o out.txt)
+	row 1 "sort -n" "$k" "$1" "$2"
 done
 cd "$run/gen"
 genmin=
@@ -173,11 +246,49 @@ for k in 100000 1000000 10000000 100000000; do
 	echo "$k" >count.txt
 	set -- $(measure "$bin/numgen")
 	rm -f rdata.txt
-	echo "| numgen | $k | $1 | $2 |"
+	row 2 numgen "$k" "$1" "$2"
 	if [ "$2" -gt "$genmax" ]; then genmax=$2; fi
 	if [ -z "$genmin" ] || [ "$2" -lt "$genmin" ]; then genmin=$2; fi
+	set -- $(measure shuf -r -n "$k" -i 0-2147483647 -o shuf.txt)
+	rm -f shuf.txt
+	row 3 "shuf -r" "$k" "$1" "$2"
 done
 cd "$root"
+echo
+echo "sort -n: LC_ALL=C sort -n rdata.txt -o out.txt on the same file as orderdisk;"
+echo "shuf -r: shuf -r -n COUNT -i 0-2147483647 -o shuf.txt."
+echo
+
+# --- the picture of the scaling table ---------------------------------------------
+# scaling.dat holds one block per program (values, seconds, KiB), in the order of
+# the series numbers, blocks apart by two blank lines as gnuplot's index counts them.
+dat=$root/build/bench/scaling.dat
+png=$root/build/bench/scaling.png
+for i in 0 1 2 3; do
+	[ "$i" -eq 0 ] || printf '\n\n'
+	cat "$run/series$i.dat"
+done >"$dat"
+gnuplot <<PLOT
+set terminal pngcairo size 800,560 font "sans,11"
+set output "$png"
+set title "Wall time against count, median of three runs ($(date -u '+%Y-%m-%d'), ${model:-unknown CPU})" noenhanced
+set logscale xy
+set format x "10^{%L}"
+set format y "10^{%L}"
+set xlabel "values"
+set ylabel "wall time (s)"
+set grid
+set key top left
+set style line 1 lc rgb "#1f5fbf" lw 2 pt 7
+set style line 2 lc rgb "#1f5fbf" lw 2 pt 6 dt 2
+set style line 3 lc rgb "#c0392b" lw 2 pt 5
+set style line 4 lc rgb "#c0392b" lw 2 pt 4 dt 2
+plot "$dat" index 0 using 1:2 with linespoints ls 1 title "orderdisk", \
+	"$dat" index 1 using 1:2 with linespoints ls 2 title "LC_ALL=C sort -n" noenhanced, \
+	"$dat" index 2 using 1:2 with linespoints ls 3 title "numgen", \
+	"$dat" index 3 using 1:2 with linespoints ls 4 title "shuf -r" noenhanced
+PLOT
+echo "The scaling table, drawn: $png"
 echo
 
 # --- the targets -----------------------------------------------------------------
@@ -187,9 +298,13 @@ target "quicksort / std::sort, random" "$(ratio "$(micro quicksort/random)" "$(m
 target "quicksort / plain loop, adversary_smallest" "$(ratio "$(micro quicksort/adversary_smallest)" "$(micro plain/adversary_smallest)")" 0.08
 target "quicksort / plain loop, adversary_largest" "$(ratio "$(micro quicksort/adversary_largest)" "$(micro plain/adversary_largest)")" 0.08
 target "quicksort, worse link order / better, any arrangement" "$spread" 1.15
-target "orderdisk / sort -n, 131071 values" "$(ratio "$od" "$sn")" 0.2
-target "numgen / shuf, 10000000 values" "$(ratio "$ng" "$sh")" 0.5
-target "orderdisk peak memory, MiB" "$(awk -v k="$odpeak" 'BEGIN { printf "%.2f", k / 1024 }')" 2.5
+target "orderdisk / sort -n, 131071 values" "$(ratio "$od" "$sn")" 0.14
+target "numgen / shuf, 10000000 values" "$(ratio "$ng" "$sh")" 0.2
+target "numgen / its floor, 10000000 values" "$(ratio "$ng" "$ngf")" 1.4
+if [ -n "$winrow" ]; then
+	target "orderdisk.exe / a program that does nothing, under wine" "$winrow" 1.6
+fi
+target "orderdisk peak memory, MiB" "$(awk -v k="$odpeak" 'BEGIN { printf "%.2f", k / 1024 }')" 2
 # The same at every count: the medians from 10^5 to 10^8 values within 128 KiB,
 # half the spread between single runs of one count.
 target "numgen peak memory, largest median less smallest, KiB" "$((genmax - genmin))" 128

@@ -3,16 +3,22 @@
 // "%d" does and stop at the same byte; inside the 32-bit range it must store the
 // same number, and beyond it the nearest bound. "%lld" on a third copy of the
 // stream tells which side of the range a text lies on: it reads the same bytes,
-// and its own out-of-range result keeps the sign. Then readnums makes the same
-// reads on a fourth copy, in two calls split where the input's first byte says:
-// it must store what readnum stored, leave the other slots alone and stop each
-// call at the byte where readnum stopped.
+// and its own out-of-range result keeps the sign. Then readfile makes the same
+// reads from a file holding the bytes, read in blocks: it must store what readnum
+// stored and leave the other slots alone; and so must each of its two parses, the
+// plain one and the vector one, called directly with reads of several lengths, so
+// that the ends of blocks and of the vector parse's windows fall everywhere.
 
 #include "numtext.h"
+#include "parse.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -47,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	FILE* a = open(data, size);  // readnum
 	FILE* b = open(data, size);  // fscanf "%d"
 	FILE* c = open(data, size);  // fscanf "%lld"
-	FILE* e = open(data, size);  // readnums
-	if (!a || !b || !c || !e)
+	if (!a || !b || !c)
 		abort();
 
 	const int32_t unset = 0x5a5a5a5a;
@@ -86,22 +91,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 			bad("readnum stored another number", k, before);
 	}
 
-	size_t reads = got.size();
-	size_t first = size > 0 ? data[0] % (reads + 1) : 0;
-	std::vector<int32_t> many(reads, unset);
-	readnums(e, many.data(), int32_t(first));
-	if (ftell(e) != (first > 0 ? after[first - 1] : 0))
-		bad("readnums stopped at another byte than readnum", first, ftell(e));
-	readnums(e, many.data() + first, int32_t(reads - first));
-	if (ftell(e) != after[reads - 1])
-		bad("readnums stopped at another byte than readnum", reads, ftell(e));
-	for (size_t k = 0; k < reads; k++)
-		if (many[k] != got[k])
-			bad("readnums stored another number than readnum", k, k > 0 ? after[k - 1] : 0);
+	int fd = memfd_create("reader", 0);
+	if (fd < 0 || write(fd, data, size) != ssize_t(size))
+		abort();
+	// readfile itself, then each parse with short reads, reads of a window and a
+	// few bytes more or less, and whole blocks.
+	struct parse {
+		const char* name;
+		int (*run)(int fd, int32_t* v, int32_t count, size_t len);
+	};
+	const parse parses[] = {
+		{"readplain", readplain},
+#if defined(__SSE2__)
+		{"readfast", readfast},
+#endif
+	};
+	const size_t lens[] = {1 + size % 13, 63, 64, 65 + size % 67, fileblock};
+	std::vector<int32_t> many(got.size());
+	for (size_t j = 0; j <= std::size(parses) * std::size(lens); j++) {
+		const char* name = j == 0 ? "readfile" : parses[(j - 1) / std::size(lens)].name;
+		if (lseek(fd, 0, SEEK_SET) != 0)
+			abort();
+		std::fill(many.begin(), many.end(), unset);
+		int e = j == 0 ? readfile(fd, many.data(), int32_t(many.size()))
+		               : parses[(j - 1) / std::size(lens)].run(fd, many.data(), int32_t(many.size()),
+		                                                       lens[(j - 1) % std::size(lens)]);
+		if (e != 0) {
+			fprintf(stderr, "reader: %s\n", name);
+			bad("the reader reported an error", 0, 0);
+		}
+		for (size_t k = 0; k < got.size(); k++)
+			if (many[k] != got[k]) {
+				fprintf(stderr, "reader: %s, reads of %zu bytes\n", name, j == 0 ? fileblock : lens[(j - 1) % std::size(lens)]);
+				bad("the data file reader stored another number than readnum", k, k > 0 ? after[k - 1] : 0);
+			}
+	}
+	close(fd);
 
 	fclose(a);
 	fclose(b);
 	fclose(c);
-	fclose(e);
 	return 0;
 }

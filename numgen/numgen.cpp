@@ -1,35 +1,36 @@
 // numgen: reads a count from standard input and writes that many pseudo-random
 // numbers from the C library's generator, one per line, to rdata.txt.
 
+#include "draw.h"
+#include "fail.h"
 #include "numtext.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 
 int32_t n;
 
 int main()
 {
+	progname("numgen");
+	keepstd();
 	// Created, or emptied, before the count arrives, even on a run that never gets one.
-	FILE* out = fopen("rdata.txt", "w");
+	FILE* out = openout("rdata.txt");
 	if (!out)
-		fail("numgen", "cannot create rdata.txt", strerror(errno));
-	bigbuffer(out);
-	readnum(stdin, &n);
+		fail("cannot create rdata.txt");
+	readin(&n);
+	leavein();
 	// Seeded with the second in which the count arrived: the low 32 bits of the clock.
-	srand(unsigned(uint32_t(time(nullptr))));
-	// The values go out a chunk at a time; counting up to n rather than through it
-	// keeps the counter below 2^31 - 1.
-	int32_t v[4096];
+	seedrand(unsigned(uint32_t(time(nullptr))));
+	// The values are drawn and written a batch of the writer at a time, so that
+	// memory stays the same for every count; counting up to n rather than through
+	// it keeps the counter below 2^31 - 1.
+	static int32_t v[writebatch];
 	for (int32_t i = 0; i < n;) {
-		int32_t k = n - i < 4096 ? n - i : 4096;
-		for (int32_t j = 0; j < k; j++)
-			v[j] = rand();
-		writenums(out, v, k);
+		int32_t k = n - i < writebatch ? n - i : writebatch;
+		drawrand(v, k);
+		writenums(out, "rdata.txt", v, k);
 		i += k;
 	}
-	finish("numgen", out, "rdata.txt");
+	finish(out, "rdata.txt");
 	return 0;
 }

@@ -1,6 +1,7 @@
 // ordercon: reads a count and that many numbers from standard input and writes
 // them to standard output in ascending order, one per line.
 
+#include "fail.h"
 #include "numtext.h"
 #include "sort.h"
 
@@ -11,13 +12,15 @@ int32_t n;
 
 int main()
 {
-	readnum(stdin, &n);
-	checkcount("ordercon", n, cap);
+	progname("ordercon");
+	keepstd();
+	readin(&n);
+	checkcount(n, cap);
 	for (int32_t i = 1; i <= n; i++)
-		readnum(stdin, &d[i]);
+		readin(&d[i]);
+	leavein();
 	quicksort(1, n);
-	for (int32_t i = 1; i <= n; i++)
-		writenum(stdout, d[i]);
-	finish("ordercon", stdout, "standard output");
+	writenums(stdout, "standard output", d + 1, n);
+	finish(stdout, "standard output");
 	return 0;
 }

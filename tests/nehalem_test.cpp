@@ -22,7 +22,9 @@ TEST_F(Nehalem, HasNoAvx2)
 	Result r = run(AVX2PROBE, "");
 	EXPECT_EQ(r.out, "no avx2\n");
 	EXPECT_EQ(r.status, 0);
-	r = run(AVX2PROBE, "", Options{false, 0, {"run"}});
+	Options o;
+	o.args = {"run"};
+	r = run(AVX2PROBE, "", o);
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.status, 128 + SIGILL);
 }

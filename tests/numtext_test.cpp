@@ -2,14 +2,22 @@
 // C library's own "%d" as the reference on random texts.
 
 #include "numtext.h"
+#include "parse.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <random>
 #include <string>
+#include <sys/mman.h>
+#include <sys/types.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -41,6 +49,41 @@ Reads readall(const std::string& text, size_t k)
 	}
 	fclose(f);
 	return got;
+}
+
+const int32_t unread = INT32_MIN + 7;  // in no slot that a read fills here
+
+Reads reads(const std::vector<int32_t>& v)
+{
+	Reads r;
+	for (int32_t x : v)
+		r.push_back(x == unread ? std::nullopt : std::optional<int32_t>(x));
+	return r;
+}
+
+// A file in the temporary folder, removed at the end of the scope.
+struct Tempfile {
+	std::string path = "/tmp/numtext_testXXXXXX";
+	explicit Tempfile(const std::string& text)
+	{
+		int fd = mkstemp(path.data());
+		EXPECT_GE(fd, 0) << strerror(errno);
+		EXPECT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+		close(fd);
+	}
+	~Tempfile() { unlink(path.c_str()); }
+};
+
+// k reads of the data file reader from a real file holding text.
+Reads readfrom(const std::string& text, size_t k)
+{
+	Tempfile t(text);
+	int fd = openin(t.path.c_str());
+	EXPECT_GE(fd, 0) << strerror(errno);
+	std::vector<int32_t> v(k, unread);
+	EXPECT_EQ(readfile(fd, v.data(), int32_t(k)), 0);
+	close(fd);
+	return reads(v);
 }
 
 struct Case {
@@ -85,6 +128,7 @@ TEST_P(Read, Values)
 {
 	const Case& c = GetParam();
 	EXPECT_EQ(readall(c.text, c.want.size()), c.want) << "text: " << c.text;
+	EXPECT_EQ(readfrom(c.text, c.want.size()), c.want) << "text: " << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Read, ::testing::ValuesIn(cases),
@@ -135,160 +179,311 @@ TEST(ReadOracle, SameAsLibraryScanf)
 	}
 }
 
-// k reads through readnums, in batches of the given size, and then the rest of the
-// stream: the same values, failures and rest as k calls of readnum.
-struct Batched {
-	Reads got;
-	std::string rest;
-};
-
-const int32_t unread = INT32_MIN + 7;  // in no slot that a read fills here
-
-Batched readbatched(const std::string& text, size_t k, size_t batch, bool batches)
+// The data file reader makes the same reads as the stream reader on random texts of
+// white space, signs, junk and digit runs of any length.
+TEST(ReadFile, SameAsStreamReader)
 {
-	FILE* f = open(text);
-	std::vector<int32_t> v(k, unread);
-	for (size_t i = 0; i < k; i += batch) {
-		size_t m = std::min(batch, k - i);
-		if (batches) {
-			readnums(f, v.data() + i, int32_t(m));
-		} else {
-			for (size_t j = i; j < i + m; j++)
-				readnum(f, &v[j]);
-		}
-	}
-	Batched b;
-	for (int32_t x : v)
-		b.got.push_back(x == unread ? std::nullopt : std::optional<int32_t>(x));
-	for (int c; (c = getc(f)) != EOF;)
-		b.rest += char(c);
-	fclose(f);
-	return b;
-}
-
-TEST(ReadNums, SameAsOneReadAtATime)
-{
-	std::vector<std::string> texts;
-	for (const Case& c : cases)
-		texts.push_back(c.text);
 	std::mt19937 rng(77);
-	const std::string bits[] = {" ", "\n", "\r\n", "\t", "+", "-", "x", ".", "7", "42", "0009", "2147483648"};
+	const std::string bits[] = {" ", "\n", "\r\n", "\t", "+", "-", "x", ".", "\x1a", "7", "42", "0009",
+	                            "2147483648", "-2147483649", "99999999999999999999"};
 	for (int round = 0; round < 3000; round++) {
 		std::string text;
 		for (int t = int(rng() % 14); t > 0; t--)
 			text += bits[rng() % std::size(bits)];
-		texts.push_back(text);
+		ASSERT_EQ(readfrom(text, 9), readall(text, 9)) << "text: \"" << text << "\"";
 	}
-	for (const std::string& text : texts)
-		for (size_t k : {1u, 2u, 3u, 5u, 9u})
-			for (size_t batch : {1u, 2u, 4u, 9u}) {
-				Batched want = readbatched(text, k, batch, false);
-				Batched got = readbatched(text, k, batch, true);
-				ASSERT_EQ(got.got, want.got) << "text: \"" << text << "\", " << k << " reads by " << batch;
-				ASSERT_EQ(got.rest, want.rest) << "text: \"" << text << "\", " << k << " reads by " << batch;
-			}
 }
 
-// A long file read in one batch, through many refills of the stream's buffer.
-TEST(ReadNums, LongFile)
+// Each kind of text placed at every offset from which it crosses the end of the
+// first block or of the second: a number, a sign, a line end or junk cut by a
+// block's end reads as it would whole. Lines of "1" lead up to it, so the reads
+// are those ones and then the snippet's own reads.
+TEST(ReadFile, AcrossBlockEnds)
+{
+	const std::string snippets[] = {"-12", "+7", "- 5", "\r\n3", "0071", "2147483648", "-2147483648",
+	                                "99999999999999", "x", "\x1a", "5,", "12-3"};
+	for (const std::string& s : snippets) {
+		Reads tail = readall(s + "\n8\n9\n", 5);
+		for (size_t end : {fileblock, 2 * fileblock})
+			for (size_t at = end - s.size() - 1; at <= end + 1; at++) {
+				std::string text;
+				for (size_t k = 0; k < at / 2; k++)
+					text += "1\n";
+				if (at % 2)
+					text += ' ';
+				text += s + "\n8\n9\n";
+				Reads want(at / 2, 1);
+				want.insert(want.end(), tail.begin(), tail.end());
+				ASSERT_EQ(readfrom(text, want.size()), want) << "\"" << s << "\" at byte " << at;
+			}
+	}
+}
+
+// A pipe hands out whatever has been written so far, in pieces of any size; the
+// values must not depend on where the pieces end.
+TEST(ReadFile, PipeInPiecesOfAnySize)
 {
 	std::string text;
-	std::vector<int32_t> v;
-	std::mt19937 rng(5);
-	for (int i = 0; i < 100000; i++) {
-		v.push_back(int32_t(rng()));
-		text += std::to_string(v.back()) + (i % 3 ? "\n" : "\r\n");
+	std::vector<int32_t> want;
+	std::mt19937 rng(9);
+	for (int i = 0; i < 50000; i++) {
+		want.push_back(int32_t(rng()));
+		text += std::to_string(want.back()) + (i % 5 ? " " : "\r\n");
 	}
-	text += "end";
-	char path[] = "/tmp/numtext_testXXXXXX";
-	int fd = mkstemp(path);
-	ASSERT_GE(fd, 0);
-	FILE* w = fdopen(fd, "w");
-	fwrite(text.data(), 1, text.size(), w);
-	fclose(w);
-	FILE* f = fopen(path, "r");
-	bigbuffer(f);
-	std::vector<int32_t> got(v.size() + 1, unread);
-	readnums(f, got.data(), int32_t(got.size()));
+	int p[2];
+	ASSERT_EQ(pipe(p), 0);
+	std::thread writer([&] {
+		std::mt19937 cut(10);
+		for (size_t at = 0; at < text.size();) {
+			size_t k = std::min<size_t>(cut() % 700 + 1, text.size() - at);
+			ssize_t w = write(p[1], text.data() + at, k);
+			if (w <= 0)
+				break;
+			at += size_t(w);
+		}
+		close(p[1]);
+	});
+	std::vector<int32_t> got(want.size() + 1, unread);
+	EXPECT_EQ(readfile(p[0], got.data(), int32_t(got.size())), 0);
+	writer.join();
+	close(p[0]);
 	EXPECT_EQ(got.back(), unread);
 	got.pop_back();
-	EXPECT_EQ(got, v);
-	EXPECT_EQ(getc(f), 'e');
-	fclose(f);
-	remove(path);
+	EXPECT_TRUE(got == want);
 }
 
-struct Write {
-	int32_t v;
-	const char* text;
+// A descriptor whose reads fail after a page of numbers: /proc/self/mem placed at
+// a page of text that is followed by a page no longer mapped. The reads that the
+// page satisfies succeed; one that needs the next page reports the error.
+TEST(ReadFile, ErrorAfterSomeBytes)
+{
+	const size_t page = size_t(sysconf(_SC_PAGESIZE));
+	char* m = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+	ASSERT_NE(m, MAP_FAILED);
+	ASSERT_EQ(munmap(m + page, page), 0);
+	// page / 4 lines of "12\n" and a last one cut short at the page's end.
+	for (size_t k = 0; k < page; k++)
+		m[k] = "12\n"[k % 3];
+	size_t whole = page / 3;  // numbers ended by a line end within the page
+	for (size_t count : {whole, whole + 1, whole + 2}) {
+		int fd = ::open("/proc/self/mem", O_RDONLY);
+		ASSERT_GE(fd, 0) << strerror(errno);
+		ASSERT_EQ(lseek(fd, off_t(reinterpret_cast<uintptr_t>(m)), SEEK_SET), off_t(reinterpret_cast<uintptr_t>(m)));
+		std::vector<int32_t> v(count, unread);
+		int e = readfile(fd, v.data(), int32_t(count));
+		close(fd);
+		if (count <= whole) {
+			EXPECT_EQ(e, 0) << count << " reads";
+			EXPECT_EQ(v, std::vector<int32_t>(count, 12));
+		} else {
+			// The last number of the page may go on in the next: reading it needs the next page.
+			EXPECT_EQ(e, EIO) << count << " reads";
+		}
+	}
+	munmap(m, page);
+}
+
+// The two parses of the data file, called directly with reads of any length.
+struct Parse {
+	const char* name;
+	int (*run)(int fd, int32_t* v, int32_t count, size_t len);
 };
 
-TEST(WriteNum, FormOfEachValue)
+const Parse parses[] = {
+	{"plain", readplain},
+#if defined(__SSE2__)
+	{"vector", readfast},
+#endif
+};
+
+// k reads by parse, in reads of len bytes, of a file in memory holding text.
+Reads parsed(const Parse& parse, const std::string& text, size_t k, size_t len)
 {
-	const Write writes[] = {
-		{0, "0\n"}, {7, "7\n"}, {-12, "-12\n"}, {10, "10\n"}, {-1, "-1\n"},
-		{1000000000, "1000000000\n"}, {INT32_MAX, "2147483647\n"}, {INT32_MIN, "-2147483648\n"},
-	};
-	for (const Write& w : writes) {
-		char buf[64] = {};
-		FILE* f = fmemopen(buf, sizeof buf, "w");
-		writenum(f, w.v);
-		fclose(f);
-		EXPECT_STREQ(buf, w.text);
-		char ref[64];
-		snprintf(ref, sizeof ref, "%d\n", w.v);
-		EXPECT_STREQ(buf, ref);
+	int fd = memfd_create("numtext_test", 0);
+	EXPECT_GE(fd, 0) << strerror(errno);
+	EXPECT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+	EXPECT_EQ(lseek(fd, 0, SEEK_SET), 0);
+	std::vector<int32_t> v(k, unread);
+	EXPECT_EQ(parse.run(fd, v.data(), int32_t(k), len), 0);
+	close(fd);
+	return reads(v);
+}
+
+// Reads of these lengths put the ends of blocks everywhere: a byte at a time, less
+// than the vector parse's 64-byte window, just at it and around it, and longer.
+const size_t lengths[] = {1, 2, 5, 16, 63, 64, 65, 100, 127, 128, 129, 1000, fileblock};
+
+// Random texts in which every kind of piece comes in the lengths that cross the
+// vector parse's 16-byte loads and 64-byte windows: runs of white space of up to
+// 70 bytes, runs of digits of 1 to 20 (15 is the longest that the vector parse
+// converts itself), signs, pairs of signs, junk. Both parses make the stream
+// reader's reads, for every length of the reads.
+TEST(ReadPaths, SameAsStreamReader)
+{
+	std::mt19937 rng(5);
+	const std::string space = " \t\n\v\f\r";
+	const std::string junk = "x.,\x1a\0\xff";
+	for (int round = 0; round < 1500; round++) {
+		std::string text;
+		size_t numbers = 0;
+		for (int t = int(rng() % 40); t > 0; t--) {
+			switch (rng() % 10) {
+			case 0: case 1: case 2:
+				for (size_t k = rng() % 4 ? 1 + rng() % 3 : rng() % 70; k > 0; k--)
+					text += space[rng() % space.size()];
+				break;
+			case 3: text += "+-"[rng() % 2]; break;
+			case 4: if (rng() % 8 == 0) text += junk[rng() % junk.size()]; break;
+			default:
+				if (rng() % 3 == 0)
+					text += "+-"[rng() % 2];
+				for (size_t k = 1 + (rng() % 4 ? rng() % 10 : rng() % 20); k > 0; k--)
+					text += char('0' + rng() % 10);
+				text += space[rng() % space.size()];
+				numbers++;
+			}
+		}
+		Reads want = readall(text, numbers + 2);
+		for (const Parse& p : parses)
+			for (size_t len : lengths)
+				ASSERT_EQ(parsed(p, text, want.size(), len), want)
+				        << p.name << " parse, reads of " << len << " bytes, text: \"" << text << "\"";
+	}
+}
+
+// Each kind of text at every offset from 0 to 200 in a file of numbers, read in
+// blocks of 64, 100 and 256 bytes: it crosses the ends of blocks and of the vector
+// parse's windows at every place, and the parse before it stands at every place.
+TEST(ReadPaths, EveryOffset)
+{
+	const std::string snippets[] = {"-12 ", "+7\n", "- 5 ", "+-5 ", "7-", "\r\n3\n", "0071 ",
+	                                "                    9 ", "123456789012345 ", "-999999999999999 ",
+	                                "1234567890123456 ", "2147483647 ", "-2147483648 ", "2147483648 ",
+	                                "-2147483649 ", "000000000000000000000042 ", "x", "5,", "\x1a", "-"};
+	const size_t blocks[] = {64, 100, 256};
+	for (const std::string& s : snippets)
+		for (size_t at = 0; at <= 200; at++) {
+			// Numbers of every length lead up to the snippet; ten of them follow.
+			std::string text;
+			for (int k = 0; text.size() + 12 < at; k++)
+				text += std::to_string((k * 7919) % 1000003 * (k % 2 ? 1 : -1)) + "\n";
+			text.append(at - text.size(), ' ');
+			text += s;
+			for (int k = 0; k < 10; k++)
+				text += std::to_string(k * 123457) + "\n";
+			Reads want = readall(text, 40);
+			for (const Parse& p : parses)
+				for (size_t len : blocks)
+					ASSERT_EQ(parsed(p, text, want.size(), len), want)
+					        << p.name << " parse, reads of " << len << " bytes, \"" << s << "\" at byte " << at;
+		}
+}
+
+// The reads stop at the count: the reads of the file stop too, as they would with
+// the plain parse, however far ahead the vector parse could see. A pipe that holds
+// nothing more fails a further read with EAGAIN, which the parse would report.
+TEST(ReadPaths, NoReadBeyondTheLastNumber)
+{
+	std::string text;
+	std::vector<int32_t> want;
+	for (int i = 0; i < 3000; i++) {
+		want.push_back(i * 1000 - 777);
+		text += std::to_string(want.back()) + "\n";
+	}
+	for (const Parse& p : parses) {
+		int fds[2];
+		ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+		ASSERT_EQ(write(fds[1], text.data(), text.size()), ssize_t(text.size()));
+		std::vector<int32_t> got(want.size(), unread);
+		EXPECT_EQ(p.run(fds[0], got.data(), int32_t(got.size()), fileblock), 0);
+		EXPECT_TRUE(got == want) << p.name;
+		close(fds[0]);
+		close(fds[1]);
+	}
+}
+
+TEST(OpenIn, RefusesADirectory)
+{
+	errno = 0;
+	EXPECT_EQ(openin("/"), -1);
+	EXPECT_EQ(errno, EISDIR);
+	EXPECT_EQ(openin("/nonexistent/rdata.txt"), -1);
+	EXPECT_EQ(errno, ENOENT);
+}
+
+// What writenums writes for v, through a real stream.
+std::string written(const std::vector<int32_t>& v)
+{
+	char* buf = nullptr;
+	size_t size = 0;
+	FILE* f = open_memstream(&buf, &size);
+	writenums(f, "memory", v.data(), int32_t(v.size()));
+	fclose(f);
+	std::string text(buf, size);
+	free(buf);
+	return text;
+}
+
+// The C library's "%d\n" for each value.
+std::string printed(const std::vector<int32_t>& v)
+{
+	std::string text;
+	for (int32_t x : v) {
+		char line[16];
+		snprintf(line, sizeof line, "%d\n", x);
+		text += line;
+	}
+	return text;
+}
+
+// writenums writes "%d\n" for every value, also across the chunks it gathers them
+// in, and nothing for no values.
+TEST(WriteNums, SameBytesAsPrintf)
+{
+	std::mt19937 rng(11);
+	std::vector<int32_t> v = {0, 7, -12, 10, -1, 9, 99, 100, -100, 1000000000, INT32_MAX, INT32_MIN};
+	for (int i = 0; i < 50000; i++)
+		v.push_back(int32_t(rng()) >> (rng() % 32));
+	for (size_t count : {size_t(0), size_t(1), size_t(12), v.size()}) {
+		std::vector<int32_t> w(v.begin(), v.begin() + long(count));
+		ASSERT_EQ(written(w), printed(w)) << count << " values";
+	}
+	// The lowest value's line is the longest of all, whose length sizes the buffers.
+	EXPECT_EQ(printed({INT32_MIN}), longestline);
+	EXPECT_EQ(written({INT32_MIN}), longestline);
+}
+
+// Every length of line, the signs and the bounds, in counts on both sides of the
+// writer's batches: the text of each batch is made backwards, and a line may leave
+// bytes before it that the line before it must cover.
+TEST(WriteNums, EveryLengthAcrossBatches)
+{
+	std::vector<int32_t> v = {INT32_MAX, INT32_MIN, INT32_MIN + 1, 0};
+	for (int64_t p = 1; p <= INT32_MAX; p *= 10)
+		for (int64_t x : {p - 1, p, p + 1})
+			for (int64_t y : {x, -x})
+				if (y >= INT32_MIN && y <= INT32_MAX)
+					v.push_back(int32_t(y));
+	std::mt19937 rng(12);
+	while (v.size() < size_t(2 * writebatch + 1))
+		v.push_back(v[rng() % 70]);
+	for (size_t count : {size_t(writebatch - 1), size_t(writebatch), size_t(writebatch + 1), v.size()}) {
+		std::vector<int32_t> w(v.begin(), v.begin() + long(count));
+		ASSERT_EQ(written(w), printed(w)) << count << " values";
 	}
 }
 
 // Whatever is written reads back to the same values in the same order.
-TEST(WriteNum, RoundTrip)
+TEST(WriteNums, RoundTrip)
 {
 	std::mt19937 rng(3);
 	std::vector<int32_t> v = {INT32_MIN, INT32_MAX, 0, -1};
 	for (int i = 0; i < 10000; i++)
 		v.push_back(int32_t(rng()));
-	char* buf = nullptr;
-	size_t size = 0;
-	FILE* f = open_memstream(&buf, &size);
-	for (int32_t x : v)
-		writenum(f, x);
-	fclose(f);
-	std::string text(buf, size);
-	free(buf);
-	Reads back = readall(text, v.size() + 1);
+	Reads back = readfrom(written(v), v.size() + 1);
 	ASSERT_FALSE(back.back());
 	back.pop_back();
-	for (size_t i = 0; i < v.size(); i++)
-		ASSERT_EQ(back[i], v[i]) << "value " << i;
-}
-
-// writenums gives the bytes of one writenum call per value, also across the
-// chunks it gathers them in, and nothing for no values.
-TEST(WriteNums, SameBytesAsOneWriteAtATime)
-{
-	std::mt19937 rng(11);
-	std::vector<int32_t> v = {INT32_MIN, INT32_MAX, 0, -1, 9, 10, 99, 100, -100};
-	for (int i = 0; i < 20000; i++)
-		v.push_back(int32_t(rng()) >> (rng() % 32));
-	for (size_t count : {size_t(0), size_t(1), size_t(9), v.size()}) {
-		std::string text[2];
-		for (int batch = 0; batch < 2; batch++) {
-			char* buf = nullptr;
-			size_t size = 0;
-			FILE* f = open_memstream(&buf, &size);
-			if (batch) {
-				writenums(f, v.data(), int32_t(count));
-			} else {
-				for (size_t i = 0; i < count; i++)
-					writenum(f, v[i]);
-			}
-			fclose(f);
-			text[batch].assign(buf, size);
-			free(buf);
-		}
-		ASSERT_EQ(text[1], text[0]) << count << " values";
-	}
+	EXPECT_EQ(back, reads(v));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 # The Windows programs, cross-built with mingw-w64 by a nested build of this
 # project, checked for what a stock Windows lacks, packaged, and run under wine
 # through the same end-to-end tables as the native programs. Left out, with a note,
-# where the cross compiler or wine is missing, and in the sanitizer build.
+# where the cross compiler or wine is missing (a configure error instead with
+# ORDER_REQUIRE_ALL_TESTS, as CI sets it), and in the sanitizer build.
 
 option(ORDER_WINDOWS_TESTS "Cross-build the Windows programs and test them under wine" ON)
 if(NOT ORDER_WINDOWS_TESTS OR ORDER_SANITIZE)
@@ -15,7 +16,11 @@ find_program(ORDER_WINEBOOT wineboot)
 find_program(ORDER_WINESERVER wineserver)
 if(NOT ORDER_MINGW_CXX OR NOT ORDER_MINGW_OBJDUMP OR NOT ORDER_WINE OR NOT ORDER_WINEBOOT
 		OR NOT ORDER_WINESERVER)
-	message(STATUS "Windows tests left out: they need x86_64-w64-mingw32-g++ and wine")
+	set(why "they need x86_64-w64-mingw32-g++, x86_64-w64-mingw32-objdump, wine, wineboot and wineserver")
+	if(ORDER_REQUIRE_ALL_TESTS)
+		message(FATAL_ERROR "Windows tests cannot be built: ${why} (apt-get install g++-mingw-w64-x86-64 wine wine64)")
+	endif()
+	message(STATUS "Windows tests left out: ${why}")
 	return()
 endif()
 

@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -72,17 +73,44 @@ static void die(const char* what)
 	_exit(127);
 }
 
-Child start(const std::string& prog, const fs::path& cwd, const Options& o)
+static std::vector<std::string> argv0(const std::string& prog)
 {
-	// A child that stops reading early must not kill the test with SIGPIPE.
-	signal(SIGPIPE, SIG_IGN);
-
-	std::string path = config.bin + "/" + prog + config.exe;
 	std::vector<std::string> args;
 	if (!config.runner.empty())
 		args.push_back(config.runner);
-	args.push_back(path);
-	args.insert(args.end(), o.args.begin(), o.args.end());
+	args.push_back(config.bin + "/" + prog + config.exe);
+	return args;
+}
+
+std::string command(const std::string& prog)
+{
+	std::string s;
+	for (const std::string& a : argv0(prog)) {
+		s += s.empty() ? "'" : " '";
+		for (char c : a)
+			s += c == '\'' ? std::string("'\\''") : std::string(1, c);
+		s += "'";
+	}
+	return s;
+}
+
+void expect_failure(const Result& r, const std::string& line)
+{
+	EXPECT_EQ(r.status, 1);
+	size_t what = line.find(": ");
+	size_t reason = line.rfind(": ");
+	if (!windows() || reason == what) {
+		EXPECT_EQ(r.err, eol(line));
+		return;
+	}
+	EXPECT_EQ(r.err.rfind(line.substr(0, reason + 2), 0), 0u) << r.err;
+	EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+static Child spawn(const std::vector<std::string>& args, const fs::path& cwd, const Options& o)
+{
+	// A child that stops reading early must not kill the test with SIGPIPE.
+	signal(SIGPIPE, SIG_IGN);
 
 	// Close-on-exec, so that a child started later holds no end of this one's pipes.
 	int in[2], out[2], err[2];
@@ -96,7 +124,15 @@ Child start(const std::string& prog, const fs::path& cwd, const Options& o)
 	if (c.pid == 0) {
 		if (chdir(cwd.c_str()) != 0)
 			die("chdir");
-		dup2(in[0], 0);
+		if (!o.stdin_path.empty()) {
+			int f = open(o.stdin_path.c_str(), O_RDONLY);
+			if (f < 0)
+				die(o.stdin_path.c_str());
+			dup2(f, 0);
+			close(f);
+		} else {
+			dup2(in[0], 0);
+		}
 		if (o.stdout_full) {
 			int full = open("/dev/full", O_WRONLY);
 			if (full < 0)
@@ -108,6 +144,8 @@ Child start(const std::string& prog, const fs::path& cwd, const Options& o)
 		dup2(err[1], 2);
 		for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
 			close(fd);
+		for (int fd : o.closed)
+			close(fd);
 		if (o.stack_limit > 0) {
 			rlimit rl{rlim_t(o.stack_limit), rlim_t(o.stack_limit)};
 			if (setrlimit(RLIMIT_STACK, &rl) != 0)
@@ -115,7 +153,7 @@ Child start(const std::string& prog, const fs::path& cwd, const Options& o)
 		}
 		std::vector<char*> argv;
 		for (auto& a : args)
-			argv.push_back(a.data());
+			argv.push_back(const_cast<char*>(a.c_str()));
 		argv.push_back(nullptr);
 		execv(argv[0], argv.data());
 		die(argv[0]);
@@ -127,6 +165,19 @@ Child start(const std::string& prog, const fs::path& cwd, const Options& o)
 	c.out = out[0];
 	c.err = err[0];
 	return c;
+}
+
+Child start(const std::string& prog, const fs::path& cwd, const Options& o)
+{
+	std::vector<std::string> args = argv0(prog);
+	args.insert(args.end(), o.args.begin(), o.args.end());
+	return spawn(args, cwd, o);
+}
+
+Result shell(const std::string& script, const fs::path& cwd)
+{
+	Child c = spawn({"/bin/sh", "-c", script}, cwd, {});
+	return wait(c, "");
 }
 
 Result wait(Child& c, const std::string& input)

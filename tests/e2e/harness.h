@@ -32,6 +32,8 @@ struct Result {
 
 struct Options {
 	bool stdout_full = false;      // standard output on /dev/full
+	std::string stdin_path;        // standard input read from this file or folder instead of the pipe
+	std::vector<int> closed;       // standard descriptors (0, 1, 2) closed in the child
 	long stack_limit = 0;          // RLIMIT_STACK in bytes for the child, 0 to leave it
 	std::vector<std::string> args; // command-line arguments
 };
@@ -63,6 +65,17 @@ void kill(Child& c);
 
 // Polls what until it holds, for at most a minute; returns whether it held.
 bool until(const std::function<bool()>& what);
+
+// The command line that runs prog (the runner first, if any), quoted for /bin/sh.
+std::string command(const std::string& prog);
+
+// Runs a /bin/sh script in cwd, with standard input, output and error as for run.
+Result shell(const std::string& script, const fs::path& cwd);
+
+// Expects a failed run: status 1 and line, the one line on standard error. On
+// Windows, whose C library words the system's reasons otherwise, a line with a
+// reason is compared up to and including the ": " before it.
+void expect_failure(const Result& r, const std::string& line);
 
 // Starts prog in cwd, gives it input on standard input, and waits for it to end.
 Result run(const std::string& prog, const std::string& input, const fs::path& cwd, const Options& o = {});

@@ -167,10 +167,8 @@ TEST_F(Numgen, DirectoryInPlaceOfFile)
 {
 	fs::create_directory(data());
 	Result r = run("numgen", "5");
-	EXPECT_EQ(r.status, 1);
+	expect_failure(r, "numgen: cannot create rdata.txt: Is a directory\n");
 	EXPECT_EQ(r.out, "");
-	EXPECT_EQ(r.err.rfind("numgen: cannot create rdata.txt: ", 0), 0u) << r.err;
-	EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
 TEST_F(Numgen, FullDisk)
@@ -179,8 +177,7 @@ TEST_F(Numgen, FullDisk)
 		GTEST_SKIP() << "Windows has no /dev/full";
 	fs::create_symlink("/dev/full", data());
 	Result r = run("numgen", "100000");
-	EXPECT_EQ(r.status, 1);
-	EXPECT_EQ(r.err, "numgen: error writing rdata.txt: No space left on device\n");
+	expect_failure(r, "numgen: error writing rdata.txt: No space left on device\n");
 }
 
 }  // namespace

@@ -58,8 +58,12 @@ TEST_P(Ordercon, Table)
 	const Case& c = GetParam();
 	Result r = run("ordercon", c.in);
 	EXPECT_EQ(r.out, eol(c.out)) << "input: " << c.in;
-	EXPECT_EQ(r.err, eol(c.err));
-	EXPECT_EQ(r.status, c.status);
+	if (c.status != 0) {
+		expect_failure(r, c.err);
+	} else {
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(r.status, 0);
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Ordercon, ::testing::ValuesIn(cases),
@@ -99,8 +103,7 @@ TEST_F(Sandbox, OrderconReportsFullDisk)
 	Options o;
 	o.stdout_full = true;
 	Result r = run("ordercon", "3 3 2 1", o);
-	EXPECT_EQ(r.err, "ordercon: error writing standard output: No space left on device\n");
-	EXPECT_EQ(r.status, 1);
+	expect_failure(r, "ordercon: error writing standard output: No space left on device\n");
 }
 
 }  // namespace

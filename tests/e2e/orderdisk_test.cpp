@@ -20,8 +20,7 @@ struct Case {
 	const char* data;    // what rdata.txt holds, or absent
 	std::string in;      // standard input
 	std::string sorted;  // expected sorted.txt, "\n" standing for the line end
-	std::string err;     // expected standard error; a reason that differs between
-	                     // platforms is left off after the last ": "
+	std::string err;     // expected standard error
 	int status;
 };
 
@@ -59,15 +58,6 @@ protected:
 	fs::path data() { return dir / "rdata.txt"; }
 	fs::path sorted() { return dir / "sorted.txt"; }
 
-	// The message, and that it is the one line on standard error.
-	static void expect_message(const Result& r, const std::string& prefix)
-	{
-		EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
-		EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-		EXPECT_EQ(r.err.back(), '\n');
-		EXPECT_EQ(r.status, 1);
-	}
-
 	// Sorts v through rdata.txt and checks sorted.txt against std::sort.
 	void expect_sorts(const std::vector<int64_t>& v, const Options& o = {})
 	{
@@ -98,13 +88,12 @@ TEST_P(OrderdiskTable, Case)
 
 	Result r = run("orderdisk", c.in);
 	EXPECT_EQ(r.out, "");
-	EXPECT_EQ(r.status, c.status);
-	std::string err = eol(c.err);
-	size_t cut = c.err.rfind(": ");
-	if (c.status != 0 && cut != std::string::npos && cut > c.err.find(": "))
-		expect_message(r, c.err.substr(0, cut + 2));
-	else
-		EXPECT_EQ(r.err, err);
+	if (c.status != 0) {
+		expect_failure(r, c.err);
+	} else {
+		EXPECT_EQ(r.err, "");
+		EXPECT_EQ(r.status, 0);
+	}
 	EXPECT_TRUE(fs::exists(sorted()));
 	EXPECT_EQ(slurp(sorted()), eol(c.sorted));
 	if (c.data)
@@ -216,7 +205,7 @@ TEST_F(Orderdisk, DataCreatedAfterTheStartIsNotUsed)
 	ASSERT_TRUE(until([&] { return fs::exists(sorted()); }));
 	spit(data(), four);
 	Result r = wait(c, "4\n");
-	expect_message(r, "orderdisk: cannot open rdata.txt: ");
+	expect_failure(r, "orderdisk: cannot open rdata.txt: No such file or directory\n");
 	EXPECT_EQ(slurp(sorted()), "");
 	EXPECT_EQ(slurp(data()), four);
 }
@@ -225,7 +214,7 @@ TEST_F(Orderdisk, DirectoryInPlaceOfData)
 {
 	fs::create_directory(data());
 	Result r = run("orderdisk", "1");
-	expect_message(r, "orderdisk: cannot open rdata.txt: ");
+	expect_failure(r, "orderdisk: cannot open rdata.txt: Is a directory\n");
 	EXPECT_EQ(r.out, "");
 	EXPECT_TRUE(fs::exists(sorted()));
 	EXPECT_EQ(slurp(sorted()), "");
@@ -242,11 +231,39 @@ TEST_F(Orderdisk, DirectoryInPlaceOfSortedFile)
 	fs::create_directory(sorted());
 	for (const char* in : {"4", "0", ""}) {
 		Result r = run("orderdisk", in);
-		expect_message(r, "orderdisk: cannot create sorted.txt: ");
+		expect_failure(r, "orderdisk: cannot create sorted.txt: Is a directory\n");
 		EXPECT_EQ(r.out, "");
 		EXPECT_TRUE(fs::is_directory(sorted()));
 	}
 	EXPECT_EQ(slurp(data()), four);
+}
+
+// A byte 0x1A ends a Windows text file and is junk elsewhere: either way the reading
+// stops there, and both builds write the same result. Also where it follows 4094
+// other bytes, where a reader that takes a byte at a time through some C libraries'
+// buffers would see past it.
+TEST_F(Orderdisk, ByteOneAStopsTheReads)
+{
+	spit(data(), "5\r\n3\r\n\x1a\r\n9\r\n1\r\n");
+	Result r = run("orderdisk", "4");
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(slurp(sorted()), lines({0, 0, 3, 5}));
+
+	std::string text;
+	for (int i = 0; i < 1364; i++)
+		text += "1\r\n";
+	text += "7\n\x1a";
+	for (int i = 0; i < 100; i++)
+		text += "9\r\n";
+	ASSERT_EQ(text.find('\x1a'), 4094u);
+	spit(data(), text);
+	r = run("orderdisk", "1400");
+	EXPECT_EQ(r.status, 0);
+	std::vector<int64_t> want(35, 0);
+	want.insert(want.end(), 1364, 1);
+	want.push_back(7);
+	EXPECT_TRUE(slurp(sorted()) == lines(want));
 }
 
 TEST_F(Orderdisk, FullDisk)
@@ -256,8 +273,7 @@ TEST_F(Orderdisk, FullDisk)
 	spit(data(), four);
 	fs::create_symlink("/dev/full", sorted());
 	Result r = run("orderdisk", "4");
-	EXPECT_EQ(r.err, "orderdisk: error writing sorted.txt: No space left on device\n");
-	EXPECT_EQ(r.status, 1);
+	expect_failure(r, "orderdisk: error writing sorted.txt: No space left on device\n");
 }
 
 }  // namespace

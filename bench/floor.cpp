@@ -1,0 +1,104 @@
+// floor: what numgen and orderdisk would cost with no text work, for run.sh to
+// measure beside them. Each makes the program's own system calls on as many bytes:
+// the same opens, the count read from standard input through the same stream, the
+// same reads of rdata.txt, and the same stream calls of the same lengths on a stream
+// opened by openout, whose writes the C library then makes as it makes the
+// programs'. The bytes written are a fixed pattern of digits and line ends.
+//
+//   floor gen < count.txt          numgen: the values drawn, their lines counted
+//                                  (digits by comparisons), no text made
+//   floor disk SIZE ... < count.txt
+//                                  orderdisk: rdata.txt read in the same blocks up
+//                                  to the bytes the parse would take, no parse and
+//                                  no sort; then one stream call of each SIZE, the
+//                                  lengths of sorted.txt's batches, measured before
+
+#include "draw.h"
+#include "fail.h"
+#include "numtext.h"
+#include "sysio.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+int32_t n;
+
+static char text[size_t(writebatch) * linemax];  // the bytes written, a pattern
+static char block[fileblock];
+static int32_t v[writebatch];
+
+static void put(FILE* f, const char* name, size_t k)
+{
+	if (fwrite(text, 1, k, f) != k)
+		fail("error writing %s", name);
+}
+
+// The bytes of the line "%d\n" of x, which is at least 0.
+static size_t linelength(int32_t x)
+{
+	return size_t(2 + (x >= 10) + (x >= 100) + (x >= 1000) + (x >= 10000) + (x >= 100000) + (x >= 1000000) +
+	              (x >= 10000000) + (x >= 100000000) + (x >= 1000000000));
+}
+
+static void gen()
+{
+	FILE* out = openout("rdata.txt");
+	if (!out)
+		fail("cannot create rdata.txt");
+	readin(&n);
+	leavein();
+	seedrand(unsigned(uint32_t(time(nullptr))));
+	for (int32_t i = 0; i < n;) {
+		int32_t k = n - i < writebatch ? n - i : writebatch;
+		drawrand(v, k);
+		size_t bytes = 0;
+		for (int32_t j = 0; j < k; j++)
+			bytes += linelength(v[j]);
+		put(out, "rdata.txt", bytes);
+		i += k;
+	}
+	finish(out, "rdata.txt");
+}
+
+static void disk(int argc, char** argv)
+{
+	int in = openin("rdata.txt");
+	if (in < 0)
+		fail("cannot open rdata.txt");
+	FILE* out = openout("sorted.txt");
+	if (!out)
+		fail("cannot create sorted.txt");
+	readin(&n);
+	leavein();
+	// The parse takes every byte of the values and their line ends: as many as
+	// sorted.txt gets.
+	size_t want = 0;
+	for (int i = 0; i < argc; i++)
+		want += strtoul(argv[i], nullptr, 10);
+	for (size_t got = 0; got < want;) {
+		long k = sysread(in, block, sizeof block);
+		if (k <= 0)
+			failc(k < 0 ? errno : EIO, "error reading rdata.txt");
+		got += size_t(k);
+	}
+	for (int i = 0; i < argc; i++)
+		put(out, "sorted.txt", strtoul(argv[i], nullptr, 10));
+	finish(out, "sorted.txt");
+}
+
+int main(int argc, char** argv)
+{
+	progname("floor");
+	keepstd();
+	for (size_t k = 0; k < sizeof text; k++)
+		text[k] = "1234567890\n"[k % 11];
+	if (argc >= 2 && strcmp(argv[1], "gen") == 0)
+		gen();
+	else if (argc >= 2 && strcmp(argv[1], "disk") == 0)
+		disk(argc - 2, argv + 2);
+	else
+		failx("usage: floor gen | floor disk SIZE ...");
+	return 0;
+}

@@ -1,0 +1,28 @@
+// The one way the programs report failure, shaped like err(3): one line on standard
+// error, "prog: what failed: reason", and exit status 1.
+#pragma once
+
+#include <cstdint>
+
+#if defined(__GNUC__)
+#define ORDER_PRINTF(f, a) __attribute__((format(printf, f, a)))
+#else
+#define ORDER_PRINTF(f, a)
+#endif
+
+// Names the program in every message; called once, first thing in main.
+void progname(const char* name);
+
+// Prints the message made from fmt, then ": " and the description of errno, and
+// ends the program with status 1.
+[[noreturn]] void fail(const char* fmt, ...) ORDER_PRINTF(1, 2);
+
+// The same with the description of the error number e.
+[[noreturn]] void failc(int e, const char* fmt, ...) ORDER_PRINTF(2, 3);
+
+// The same with no reason after the message.
+[[noreturn]] void failx(const char* fmt, ...) ORDER_PRINTF(1, 2);
+
+// Ends the program through failx when count n needs more than the cap slots of a
+// table: the limit is checked where the count enters.
+void checkcount(int32_t n, int32_t cap);

@@ -1,0 +1,32 @@
+// Inside the number text module: the two parses of the data file that readfile
+// chooses between, the buffer that reading and writing share, and the batch of the
+// writer. The tests call the parses directly, with small blocks, to put every kind
+// of text across block and vector boundaries.
+#pragma once
+
+#include "numtext.h"
+
+// Bytes of slack before and after the blocks in the shared buffer: the vector parse
+// loads the 16 bytes that end at a number's last digit, which may begin before the
+// block, and the writer stores a number's top group of four digits whole, up to
+// three bytes before the line it begins.
+constexpr size_t textpad = 16;
+
+// The module's one large buffer, for the run: the data file's blocks while it is
+// read, then the text of each batch of writenums. No program reads and writes at
+// once. textbuf + textpad is where a block starts.
+extern char textbuf[textpad + fileblock + textpad];
+
+static_assert(size_t(writebatch) * linemax <= fileblock, "a batch's text must fit the buffer");
+
+// readfile with reads of len bytes (1 to fileblock) and the exact "%d" rules applied
+// one character at a time. Every build runs this parse, at the ends of blocks and for
+// any text the vector parse leaves to it.
+int readplain(int fd, int32_t* v, int32_t count, size_t len);
+
+#if defined(__SSE2__)
+// readfile with reads of len bytes (1 to fileblock), and where a block has at least
+// 32 bytes left, white space and numbers of up to 15 digits parsed 16 bytes at a
+// time; everything else goes through readplain's rules. Its results are readplain's.
+int readfast(int fd, int32_t* v, int32_t count, size_t len);
+#endif

@@ -1,0 +1,89 @@
+// Writing number lists to text streams, "%d\n" a value.
+
+#include "numtext.h"
+
+#include "fail.h"
+#include "parse.h"
+
+#include <cerrno>
+#include <cstring>
+
+FILE* openout(const char* name)
+{
+	// A buffer of the library's own choosing is 4 KiB with glibc, which also
+	// ignores the size asked for when no buffer is given.
+	static char buf[1 << 16];
+	FILE* f = fopen(name, "w");
+	if (f)
+		setvbuf(f, buf, _IOFBF, sizeof buf);
+	return f;
+}
+
+// The four digits of each of 0000 to 9999: a number is written in groups of four
+// from its end, one division by 10000 a group, a third of the divisions of the
+// digits one at a time. 40000 bytes, most of which stay in the first-level cache.
+struct quadtable {
+	char c[40000];
+	constexpr quadtable() : c()
+	{
+		for (int k = 0; k < 10000; k++) {
+			c[4 * k] = char('0' + k / 1000);
+			c[4 * k + 1] = char('0' + k / 100 % 10);
+			c[4 * k + 2] = char('0' + k / 10 % 10);
+			c[4 * k + 3] = char('0' + k % 10);
+		}
+	}
+};
+constexpr quadtable quads;
+
+// Writes v as "%d\n" into the linemax bytes before s; returns where the text begins. The
+// magnitude is taken in unsigned arithmetic, so that -2^31 needs no special case.
+// The top group is stored whole and its leading zeros left before the text, as is
+// the sign of a value that has none: up to three bytes before the text are
+// overwritten, which the writer leaves room for (textpad), and which the line
+// before, written after this one, covers.
+static char* format(char* s, int32_t v)
+{
+	*--s = '\n';
+	uint32_t m = v < 0 ? 0u - uint32_t(v) : uint32_t(v);
+	while (m >= 10000) {
+		uint32_t q = m / 10000;
+		s -= 4;
+		memcpy(s, quads.c + 4 * (m - q * 10000), 4);
+		m = q;
+	}
+	memcpy(s - 4, quads.c + 4 * m, 4);
+	s -= 1 + (m >= 10) + (m >= 100) + (m >= 1000);
+	s[-1] = '-';
+	return s - (v < 0);
+}
+
+static void put(FILE* f, const char* name, const char* s, size_t k)
+{
+	if (fwrite(s, 1, k, f) != k)
+		fail("error writing %s", name);
+}
+
+void writenums(FILE* f, const char* name, const int32_t* v, int32_t count)
+{
+	// Each batch's lines are made from its last value back to its first, ending at
+	// the same place in the shared buffer, and go to the stream in one call: a
+	// call into the stream for each value, or a copy of each line into place,
+	// costs more than making its text.
+	char* const end = textbuf + textpad + size_t(writebatch) * linemax;
+	for (int32_t i = 0; i < count;) {
+		int32_t k = count - i < writebatch ? count - i : writebatch;
+		char* s = end;
+		for (int32_t j = i + k; j > i;)
+			s = format(s, v[--j]);
+		put(f, name, s, size_t(end - s));
+		i += k;
+	}
+}
+
+void finish(FILE* f, const char* name)
+{
+	errno = 0;
+	if (fflush(f) != 0 || ferror(f))
+		failc(errno != 0 ? errno : EIO, "error writing %s", name);
+}
