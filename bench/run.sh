@@ -86,7 +86,7 @@ echo "|---|---|---|---|---|---|---|---|"
 for a in random few sorted reversed adversary_smallest adversary_largest; do
 	q=$(micro "quicksort/$a")
 	s=$(micro "std::sort/$a")
-	p=$(micro "plain/$a")
+	p=$(micro "plainloop/$a")
 	printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "$a" "$(fmt "$q")" "$(fmt "$(micro "sse2/$a")")" \
 		"$(fmt "$(micro "avx2/$a")")" "$(fmt "$s")" "$(fmt "$p")" "$(ratio "$q" "$s")" "$(ratio "$q" "$p")"
 done
@@ -295,8 +295,8 @@ echo
 echo "## Targets"
 echo
 target "quicksort / std::sort, random" "$(ratio "$(micro quicksort/random)" "$(micro std::sort/random)")" 0.6
-target "quicksort / plain loop, adversary_smallest" "$(ratio "$(micro quicksort/adversary_smallest)" "$(micro plain/adversary_smallest)")" 0.08
-target "quicksort / plain loop, adversary_largest" "$(ratio "$(micro quicksort/adversary_largest)" "$(micro plain/adversary_largest)")" 0.08
+target "quicksort / plain loop, adversary_smallest" "$(ratio "$(micro quicksort/adversary_smallest)" "$(micro plainloop/adversary_smallest)")" 0.08
+target "quicksort / plain loop, adversary_largest" "$(ratio "$(micro quicksort/adversary_largest)" "$(micro plainloop/adversary_largest)")" 0.08
 target "quicksort, worse link order / better, any arrangement" "$spread" 1.15
 target "orderdisk / sort -n, 131071 values" "$(ratio "$od" "$sn")" 0.14
 target "numgen / shuf, 10000000 values" "$(ratio "$ng" "$sh")" 0.2

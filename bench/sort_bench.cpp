@@ -1,4 +1,4 @@
-// quicksort against std::sort and against the plain scan-and-exchange loop, on the
+// quicksort against std::sort and against the plain loop (oracle.h), on the
 // file sorter's full table of 131071 values in six arrangements; quicksort as the
 // programs run it (the kernel chosen for this processor) and with each kernel. Every
 // iteration copies the arrangement into the table first; the copy is the same for
@@ -29,7 +29,7 @@ namespace {
 void plainsort(int32_t l, int32_t r)
 {
 	while (l < r) {
-		int32_t p = oracle_partition(d, l, r);
+		int32_t p = plainloop(d, l, r);
 		if (p - l < r - p) {
 			plainsort(l, p);
 			l = p + 1;
@@ -40,24 +40,61 @@ void plainsort(int32_t l, int32_t r)
 	}
 }
 
-std::vector<int32_t> arrangement(int shape)
+// The arrangements of the table, each from a function of its own. scan says how the
+// bare scan (bound/...) reads the ranges of an adversarial one: 1 upward, as the left
+// scan does when each range's middle value is the largest, -1 downward; 0 for none.
+std::vector<int32_t> randomvalues()
 {
 	std::mt19937 rng(131071);
 	std::vector<int32_t> v(cap);
-	for (int32_t k = 0; k < cap; k++) {
-		switch (shape) {
-		case 0: v[size_t(k)] = int32_t(rng()); break;
-		case 1: v[size_t(k)] = int32_t(rng() % 16); break;
-		case 2: v[size_t(k)] = k; break;
-		case 3: v[size_t(k)] = cap - k; break;
-		}
-	}
-	if (shape == 4 || shape == 5)
-		v = adversary(cap, shape == 5);
+	for (int32_t& x : v)
+		x = int32_t(rng());
 	return v;
 }
 
-const char* const shapes[] = {"random", "few", "sorted", "reversed", "adversary_smallest", "adversary_largest"};
+std::vector<int32_t> fewvalues()
+{
+	std::mt19937 rng(131071);
+	std::vector<int32_t> v(cap);
+	for (int32_t& x : v)
+		x = int32_t(rng() % 16);
+	return v;
+}
+
+std::vector<int32_t> sortedvalues()
+{
+	std::vector<int32_t> v(cap);
+	for (int32_t k = 0; k < cap; k++)
+		v[size_t(k)] = k;
+	return v;
+}
+
+std::vector<int32_t> reversedvalues()
+{
+	std::vector<int32_t> v(cap);
+	for (int32_t k = 0; k < cap; k++)
+		v[size_t(k)] = cap - k;
+	return v;
+}
+
+std::vector<int32_t> smallestfirst() { return adversary(cap, false); }
+std::vector<int32_t> largestfirst() { return adversary(cap, true); }
+
+struct shape {
+	const char* name;
+	std::vector<int32_t> (*make)();
+	int scan;
+};
+
+const shape shapes[] = {
+	{"random", randomvalues, 0},
+	{"few", fewvalues, 0},
+	{"sorted", sortedvalues, 0},
+	{"reversed", reversedvalues, 0},
+	{"adversary_smallest", smallestfirst, -1},
+	{"adversary_largest", largestfirst, 1},
+};
+const int nshapes = int(sizeof shapes / sizeof shapes[0]);
 
 // The comparisons of the plain loop over a sort of v: a call on l..r moves its two
 // indices from l - 1 and r + 1 until they meet or cross by one, one comparison a
@@ -67,7 +104,7 @@ int64_t countsort(int32_t l, int32_t r)
 	int64_t c = 0;
 	while (l < r) {
 		c += r - l + 2;
-		int32_t p = oracle_partition(d, l, r);
+		int32_t p = plainloop(d, l, r);
 		if (p - l < r - p) {
 			c += countsort(l, p);
 			l = p + 1;
@@ -79,40 +116,49 @@ int64_t countsort(int32_t l, int32_t r)
 	return c;
 }
 
-double comparisons(int shape, const std::vector<int32_t>& v)
+double comparisons(int k, const std::vector<int32_t>& v)
 {
-	static double known[6];
-	if (known[shape] > 0)
-		return known[shape];
+	static double known[nshapes];
+	if (known[k] > 0)
+		return known[k];
 	std::copy(v.begin(), v.end(), d + 1);
-	return known[shape] = double(countsort(1, cap));
+	return known[k] = double(countsort(1, cap));
 }
 
-// The sorters: 0 quicksort, 1 std::sort, 2 the plain loop, 3 quicksort with the SSE2
-// kernel, 4 with the AVX2 kernel.
-const char* const sorters[] = {"quicksort", "std::sort", "plain", "sse2", "avx2"};
+// The sorters, each sorting the whole table; with is the kernel that quicksort is
+// made to run, or nullptr for the one the programs choose.
+void sortquick() { quicksort(1, cap); }
+void sortstd() { std::sort(d + 1, d + cap + 1); }
+void sortplain() { plainsort(1, cap); }
 
-void run(benchmark::State& st, int shape, int sorter)
+struct sorter {
+	const char* name;
+	void (*sort)();
+	int32_t (*with)(int32_t, int32_t);
+};
+
+const sorter sorters[] = {
+	{"quicksort", sortquick, nullptr},
+	{"std::sort", sortstd, nullptr},
+	{"plainloop", sortplain, nullptr},
+	{"sse2", sortquick, partition_sse2},
+	{"avx2", sortquick, partition_avx2},
+};
+
+void run(benchmark::State& st, int k, const sorter& s)
 {
-	std::vector<int32_t> v = arrangement(shape);
-	st.counters["comparisons"] = comparisons(shape, v);
-	if (sorter == 4 && !hasavx2()) {
+	std::vector<int32_t> v = shapes[k].make();
+	st.counters["comparisons"] = comparisons(k, v);
+	if (s.with == partition_avx2 && !hasavx2()) {
 		st.SkipWithError("this processor has no AVX2");
 		return;
 	}
 	int32_t (*saved)(int32_t, int32_t) = kernel;
-	if (sorter == 3)
-		kernel = partition_sse2;
-	if (sorter == 4)
-		kernel = partition_avx2;
+	if (s.with)
+		kernel = s.with;
 	for (auto _ : st) {
 		std::copy(v.begin(), v.end(), d + 1);
-		if (sorter == 1)
-			std::sort(d + 1, d + cap + 1);
-		else if (sorter == 2)
-			plainsort(1, cap);
-		else
-			quicksort(1, cap);
+		s.sort();
 		benchmark::DoNotOptimize(d);
 		benchmark::ClobberMemory();
 	}
@@ -142,7 +188,7 @@ __attribute__((target("avx2"))) bool anystop(const int32_t* s, int32_t len, __m2
 // sort, slots 1..r for r from 131071 down, read upward (the left scan), or
 // l..131071 for l from 1 up, read downward (the right scan), in 256 slots a step
 // as the kernel passes them.
-__attribute__((target("avx2"))) void bound(benchmark::State& st, int shape)
+__attribute__((target("avx2"))) void bound(benchmark::State& st, const shape& a)
 {
 	const int32_t step = 256;
 	double slots = 0;
@@ -153,13 +199,13 @@ __attribute__((target("avx2"))) void bound(benchmark::State& st, int shape)
 		st.SkipWithError("this processor has no AVX2");
 		return;
 	}
-	std::vector<int32_t> v = arrangement(shape);
+	std::vector<int32_t> v = a.make();
 	std::copy(v.begin(), v.end(), d + 1);
 	__m256i pv = _mm256_set1_epi32(cap + 1);
 	for (auto _ : st) {
 		int stops = 0;
 		for (int32_t len = cap; len > 1; len--) {
-			if (shape == 5)
+			if (a.scan > 0)
 				for (int32_t k = 0; k + step <= len; k += step)
 					stops += anystop(d + 1 + k, step, pv);
 			else
@@ -171,14 +217,14 @@ __attribute__((target("avx2"))) void bound(benchmark::State& st, int shape)
 }
 
 int reg = [] {
-	for (int s = 0; s < 6; s++) {
-		for (int k = 0; k < 5; k++)
-			benchmark::RegisterBenchmark((std::string(sorters[k]) + "/" + shapes[s]).c_str(),
-			                             [s, k](benchmark::State& st) { run(st, s, k); })
+	for (int k = 0; k < nshapes; k++) {
+		for (const sorter& s : sorters)
+			benchmark::RegisterBenchmark((std::string(s.name) + "/" + shapes[k].name).c_str(),
+			                             [k, &s](benchmark::State& st) { run(st, k, s); })
 			    ->Unit(benchmark::kMillisecond);
-		if (s >= 4)
-			benchmark::RegisterBenchmark((std::string("bound/") + shapes[s]).c_str(),
-			                             [s](benchmark::State& st) { bound(st, s); })
+		if (shapes[k].scan != 0)
+			benchmark::RegisterBenchmark((std::string("bound/") + shapes[k].name).c_str(),
+			                             [k](benchmark::State& st) { bound(st, shapes[k]); })
 			    ->Unit(benchmark::kMillisecond);
 	}
 	return 0;

@@ -61,7 +61,7 @@ static KERNEL int32_t lists(int32_t lo, int32_t hi, int32_t p)
 static KERNEL int32_t blocks(int32_t l, int32_t r)
 {
 	if (r - l + 1 <= plainmax)
-		return plainpartition(l, r);
+		return plainloop(l, r);
 	if (r - l + 1 < 2 * block)
 		return lists(l, r, d[(l + r) / 2]);
 	int32_t p = d[(l + r) / 2];

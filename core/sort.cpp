@@ -26,7 +26,7 @@ static void exchange(int32_t i, int32_t j)
 //
 // This is the plain loop, the twin of the kernels below: all leave the same table
 // and return the same split point for every range. It serves the shortest ranges.
-static int32_t plainpartition(int32_t l, int32_t r)
+static int32_t plainloop(int32_t l, int32_t r)
 {
 	int32_t p = d[(l + r) / 2];
 	int32_t i = l - 1;
@@ -48,6 +48,9 @@ static int32_t plainpartition(int32_t l, int32_t r)
 // Slots per block. Offsets within a short range fit a byte; of 32, 64 and 128, 64
 // came within a few percent of the best on random, sorted and few distinct values.
 const int32_t block = 64;
+// A short range, or what the blocks leave, has fewer than 2 * block slots, and its
+// offsets are listed in bytes.
+static_assert(2 * block <= 256, "the offsets of a range left to the lists must fit a byte");
 
 // Slots per step once a block has passed whole: four blocks, enough loads in flight
 // to keep the scan at the cache's bandwidth (3 to 9 % faster than block by block on
@@ -283,7 +286,7 @@ int32_t partition(int32_t l, int32_t r)
 static void plainsort(int32_t l, int32_t r)
 {
 	while (l < r) {
-		int32_t p = plainpartition(l, r);
+		int32_t p = plainloop(l, r);
 		if (p - l < r - p) {
 			plainsort(l, p);
 			l = p + 1;

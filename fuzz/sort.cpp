@@ -1,6 +1,6 @@
 // Fuzzes the sort core on arbitrary tables and ranges, with each kernel the
 // processor can run. partition must leave exactly
-// the table and split point of the plain scan-and-exchange loop, quicksort must
+// the table and split point of the plain loop (oracle.h), quicksort must
 // leave the range sorted (which, for a permutation of the same values, is the table
 // std::sort leaves), and neither may read or write a slot outside the range: during
 // each call every other slot of d is poisoned, so AddressSanitizer stops the run at
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	const std::vector<int32_t> start(d, d + slots);
 
 	std::vector<int32_t> split = start;
-	int32_t wj = oracle_partition(split.data(), l, r);
+	int32_t wj = plainloop(split.data(), l, r);
 	std::vector<int32_t> sorted = start;
 	std::sort(sorted.begin() + l, sorted.begin() + r + 1);
 

@@ -161,9 +161,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Quicksort,
                          casename<Sort>);
 
 // Random ranges of many shapes; partition must agree with the plain loop exactly.
-class PartitionOracle : public OnKernel<Kernel> {};
+class PlainLoopSplits : public OnKernel<Kernel> {};
 
-TEST_P(PartitionOracle, SameTableAndSplitOnRandomRanges)
+TEST_P(PlainLoopSplits, SameTableAndSplitOnRandomRanges)
 {
 	std::mt19937 rng(20261231);
 	std::vector<int32_t> want(slots + 1);
@@ -187,7 +187,7 @@ TEST_P(PartitionOracle, SameTableAndSplitOnRandomRanges)
 				d[k] = int32_t(int64_t(rng()) % span) - span / 2;
 		}
 		std::copy(d, d + r + 2, want.begin());
-		int32_t wj = oracle_partition(want.data(), l, r);
+		int32_t wj = plainloop(want.data(), l, r);
 		int32_t j = partition(l, r);
 		ASSERT_EQ(j, wj) << "range " << l << ".." << r << ", shape " << shape;
 		ASSERT_TRUE(std::equal(d, d + r + 2, want.begin())) << "range " << l << ".." << r << ", shape " << shape;
@@ -199,7 +199,7 @@ TEST_P(PartitionOracle, SameTableAndSplitOnRandomRanges)
 // a block can end: full of stops, empty of them, or with stops left over on one
 // side only; the splits with no exchange at all, or one after a scan over the
 // whole range; and long runs that pass, cut short by a stop anywhere.
-TEST_P(PartitionOracle, SameTableAndSplitAtEveryLength)
+TEST_P(PlainLoopSplits, SameTableAndSplitAtEveryLength)
 {
 	std::mt19937 rng(300);
 	std::vector<int32_t> want(slots + 1);
@@ -232,7 +232,7 @@ TEST_P(PartitionOracle, SameTableAndSplitAtEveryLength)
 					d[l + int32_t(rng() % uint32_t(len))] = INT32_MIN;
 				}
 				std::copy(d, d + r + 2, want.begin());
-				int32_t wj = oracle_partition(want.data(), l, r);
+				int32_t wj = plainloop(want.data(), l, r);
 				int32_t j = partition(l, r);
 				ASSERT_EQ(j, wj) << "range " << l << ".." << r << ", shape " << shape;
 				ASSERT_TRUE(std::equal(d, d + r + 2, want.begin()))
@@ -240,7 +240,7 @@ TEST_P(PartitionOracle, SameTableAndSplitAtEveryLength)
 			}
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, PartitionOracle, ::testing::ValuesIn(kernels),
+INSTANTIATE_TEST_SUITE_P(Kernels, PlainLoopSplits, ::testing::ValuesIn(kernels),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // Random tables sort to the same table std::sort makes, within the range only.
@@ -285,7 +285,7 @@ TEST_P(Adversary, FullTableSorts)
 	// Every split of the plain loop must take off one slot only, or the arrangement
 	// is not the worst case it claims to be.
 	std::vector<int32_t> t(d, d + slots + 1);
-	EXPECT_EQ(oracle_partition(t.data(), 1, n), largest ? n - 1 : 1);
+	EXPECT_EQ(plainloop(t.data(), 1, n), largest ? n - 1 : 1);
 	quicksort(1, n);
 	for (int32_t k = 1; k <= n; k++)
 		ASSERT_EQ(d[k], k);
@@ -313,7 +313,7 @@ TEST(AdversaryShape, FiveValues)
 	std::vector<int32_t> v = adversary(5, true);
 	v.insert(v.begin(), 0);
 	for (int32_t r = 5; r > 1; r--) {
-		ASSERT_EQ(oracle_partition(v.data(), 1, r), r - 1);
+		ASSERT_EQ(plainloop(v.data(), 1, r), r - 1);
 		ASSERT_EQ(v[size_t(r)], r);
 	}
 }

@@ -1,12 +1,13 @@
-// The plain transcription of Hoare's scan-and-exchange loop, on a table of its own.
-// Every faster partition must leave the same table and return the same split point.
+// The plain loop: Hoare's scan-and-exchange loop as it stands, on a table of its
+// own. Every faster partition must leave the same table and return the same split
+// point.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-inline int32_t oracle_partition(int32_t* t, int32_t l, int32_t r)
+inline int32_t plainloop(int32_t* t, int32_t l, int32_t r)
 {
 	int32_t p = t[(l + r) / 2];
 	int32_t i = l - 1;
