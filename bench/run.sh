@@ -6,7 +6,7 @@
 #   - quicksort, and each of its kernels, against std::sort and against the plain
 #     loop on 131071 values in six arrangements (Google Benchmark), with the
 #     benchmark built in two link orders and run three times each, in turn: each
-#     figure is the worse order's median; and the comparisons per ns on the
+#     figure is the worse order's best run; and the comparisons per ns on the
 #     adversarial arrangements against a bare scan over the same slots;
 #   - orderdisk on 131071 values from numgen against LC_ALL=C sort -n, and numgen
 #     with 10000000 against shuf -r (hyperfine, median of the runs), each also
@@ -69,12 +69,13 @@ for r in 1 2 3; do
 	done
 done
 # name,iterations,real_time,...,"comparisons" with name sorter/arrangement, times in
-# ms. order K NAME [COLUMN]: the median of the three runs of order K; micro NAME
-# [COLUMN]: the worse of the two orders.
+# ms. order K NAME [COLUMN]: the best of the three runs of order K, since other
+# jobs on the machine only ever add time, and a burst of them can take a whole run;
+# micro NAME [COLUMN]: the worse of the two orders.
 order() {
 	for r in 1 2 3; do
 		awk -F, -v n="\"$2\"" -v c="${3:-3}" '$1 == n { print $c }' "$run/micro.$1.$r.csv"
-	done | sort -g | sed -n 2p
+	done | sort -g | sed -n 1p
 }
 micro() { printf '%s\n%s\n' "$(order 1 "$1" "${2:-3}")" "$(order 2 "$1" "${2:-3}")" | sort -g | tail -n 1; }
 fmt() { awk -v v="$1" 'BEGIN { printf "%.2f", v }'; }
@@ -107,7 +108,7 @@ for a in adversary_smallest adversary_largest; do
 		"$(ratio "$(rate "quicksort/$a")" "$(rate "bound/$a")")"
 done
 echo
-echo "The two link orders, quicksort's median ms in each:"
+echo "The two link orders, quicksort's best ms in each:"
 echo
 echo "| arrangement | order 1 | order 2 | worse / better |"
 echo "|---|---|---|---|"
