@@ -5,8 +5,8 @@
 # build/bench/run measures, side by side in this one run:
 #   - quicksort, and each of its kernels, against std::sort and against the plain
 #     loop on 131071 values in six arrangements (Google Benchmark), with the
-#     benchmark built in two link orders and run three times each, in turn: each
-#     figure is the worse order's best run; and the comparisons per ns on the
+#     benchmark built in two link orders and run in turn, three times each (nine
+#     for the four short arrangements): each figure is the worse order's best run; and the comparisons per ns on the
 #     adversarial arrangements against a bare scan over the same slots;
 #   - orderdisk on 131071 values from numgen against LC_ALL=C sort -n, and numgen
 #     with 10000000 against shuf -r (hyperfine, median of the runs), each also
@@ -60,22 +60,27 @@ echo "Machine: ${model:-unknown CPU}, $(nproc) logical CPUs; $(uname -sr)."
 echo
 
 # --- quicksort against std::sort and the plain loop -----------------------------
-# The two link orders in turn, three runs of each; micro.K.R.csv is order K, run R.
-for r in 1 2 3; do
+# The two link orders in turn: three runs of everything, then six shorter ones of
+# the four arrangements that take a few ms a sort, whose figures a burst of other
+# jobs moves most; micro.K.R.csv is order K, run R.
+short='--benchmark_filter=/(random|few|sorted|reversed)$'
+for r in 1 2 3 4 5 6 7 8 9; do
 	k=1
 	for b in $sortbench; do
-		"$b" --benchmark_format=csv 2>/dev/null >"$run/micro.$k.$r.csv"
+		if [ "$r" -le 3 ]; then
+			"$b" --benchmark_format=csv 2>/dev/null >"$run/micro.$k.$r.csv"
+		else
+			"$b" --benchmark_format=csv "$short" --benchmark_min_time=0.2 2>/dev/null >"$run/micro.$k.$r.csv"
+		fi
 		k=$((k + 1))
 	done
 done
 # name,iterations,real_time,...,"comparisons" with name sorter/arrangement, times in
-# ms. order K NAME [COLUMN]: the best of the three runs of order K, since other
-# jobs on the machine only ever add time, and a burst of them can take a whole run;
-# micro NAME [COLUMN]: the worse of the two orders.
+# ms. order K NAME [COLUMN]: the best of the runs of order K, since other jobs on
+# the machine only ever add time, and a burst of them can take a whole run; micro
+# NAME [COLUMN]: the worse of the two orders.
 order() {
-	for r in 1 2 3; do
-		awk -F, -v n="\"$2\"" -v c="${3:-3}" '$1 == n { print $c }' "$run/micro.$1.$r.csv"
-	done | sort -g | sed -n 1p
+	cat "$run"/micro."$1".*.csv | awk -F, -v n="\"$2\"" -v c="${3:-3}" '$1 == n { print $c }' | sort -g | sed -n 1p
 }
 micro() { printf '%s\n%s\n' "$(order 1 "$1" "${2:-3}")" "$(order 2 "$1" "${2:-3}")" | sort -g | tail -n 1; }
 fmt() { awk -v v="$1" 'BEGIN { printf "%.2f", v }'; }
