@@ -304,7 +304,7 @@ target "quicksort / std::sort, random" "$(ratio "$(micro quicksort/random)" "$(m
 target "quicksort / plain loop, adversary_smallest" "$(ratio "$(micro quicksort/adversary_smallest)" "$(micro plainloop/adversary_smallest)")" 0.08
 target "quicksort / plain loop, adversary_largest" "$(ratio "$(micro quicksort/adversary_largest)" "$(micro plainloop/adversary_largest)")" 0.08
 target "quicksort, worse link order / better, any arrangement" "$spread" 1.15
-target "orderdisk / sort -n, 131071 values" "$(ratio "$od" "$sn")" 0.14
+target "orderdisk / sort -n, 131071 values" "$(ratio "$od" "$sn")" 0.12
 target "numgen / shuf, 10000000 values" "$(ratio "$ng" "$sh")" 0.2
 target "numgen / its floor, 10000000 values" "$(ratio "$ng" "$ngf")" 1.4
 if [ -n "$winrow" ]; then
