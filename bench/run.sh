@@ -6,8 +6,9 @@
 #   - quicksort, and each of its kernels, against std::sort and against the plain
 #     loop on 131071 values in six arrangements (Google Benchmark), with the
 #     benchmark built in two link orders and run in turn, three times each (nine
-#     for the four short arrangements): each figure is the worse order's best run; and the comparisons per ns on the
-#     adversarial arrangements against a bare scan over the same slots;
+#     for the four short arrangements): each figure is the worse order's best run;
+#     and the comparisons per ns on the adversarial arrangements against a bare
+#     scan over the same slots;
 #   - orderdisk on 131071 values from numgen against LC_ALL=C sort -n, and numgen
 #     with 10000000 against shuf -r (hyperfine, median of the runs), each also
 #     against its floor: bench/floor.cpp, the same system calls on as many bytes

@@ -102,9 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	};
 	const parse parses[] = {
 		{"readplain", readplain},
-#if defined(__SSE2__)
 		{"readfast", readfast},
-#endif
 	};
 	const size_t lens[] = {1 + size % 13, 63, 64, 65 + size % 67, fileblock};
 	std::vector<int32_t> many(got.size());

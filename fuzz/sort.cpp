@@ -1,10 +1,10 @@
 // Fuzzes the sort core on arbitrary tables and ranges, with each kernel the
-// processor can run. partition must leave exactly
-// the table and split point of the plain loop (oracle.h), quicksort must
-// leave the range sorted (which, for a permutation of the same values, is the table
-// std::sort leaves), and neither may read or write a slot outside the range: during
-// each call every other slot of d is poisoned, so AddressSanitizer stops the run at
-// the first touch, and the slots are compared afterwards as well.
+// processor can run. partition must leave exactly the table and split point of the
+// plain loop (oracle.h), quicksort must leave the range sorted (which, for a
+// permutation of the same values, is the table std::sort leaves), and neither may
+// read or write a slot outside the range: during each call every other slot of d is
+// poisoned, so AddressSanitizer stops the run at the first touch, and the slots are
+// compared afterwards as well.
 //
 // Input: one byte choosing how wide the values are, two bytes each for l and r,
 // then the values of slots 1, 2, ... Narrow values give many repeats, which are

@@ -20,13 +20,12 @@ extern char textbuf[textpad + fileblock + textpad];
 static_assert(size_t(writebatch) * linemax <= fileblock, "a batch's text must fit the buffer");
 
 // readfile with reads of len bytes (1 to fileblock) and the exact "%d" rules applied
-// one character at a time. Every build runs this parse, at the ends of blocks and for
-// any text the vector parse leaves to it.
+// one character at a time: the rules the vector parse falls back on, over the same
+// blocks. The tests and the fuzz target run both against the stream reader.
 int readplain(int fd, int32_t* v, int32_t count, size_t len);
 
-#if defined(__SSE2__)
-// readfile with reads of len bytes (1 to fileblock), and where a block has at least
-// 32 bytes left, white space and numbers of up to 15 digits parsed 16 bytes at a
-// time; everything else goes through readplain's rules. Its results are readplain's.
+// readfile with reads of len bytes (1 to fileblock): where a block holds a whole
+// window of 64 bytes, white space and numbers of up to 15 digits are parsed a window
+// at a time; everything else goes through readplain's rules. Its results are
+// readplain's.
 int readfast(int fd, int32_t* v, int32_t count, size_t len);
-#endif

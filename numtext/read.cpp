@@ -9,10 +9,8 @@
 #include "sysio.h"
 
 #include <cerrno>
-
-#if defined(__SSE2__)
+// SSE2 is part of x86-64, the one processor family the programs are built for.
 #include <emmintrin.h>
-#endif
 
 static bool isspace6(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 static bool isdigit10(int c) { return c >= '0' && c <= '9'; }
@@ -139,7 +137,6 @@ int readplain(int fd, int32_t* v, int32_t count, size_t len)
 	return in.err;
 }
 
-#if defined(__SSE2__)
 // The vector parse, and why its results are those of scan:
 //
 // 1. It looks at a window of 64 bytes at a time, only where the block holds all of
@@ -331,13 +328,5 @@ int readfast(int fd, int32_t* v, int32_t count, size_t len)
 	}
 	return in.err;
 }
-#endif
 
-int readfile(int fd, int32_t* v, int32_t count)
-{
-#if defined(__SSE2__)
-	return readfast(fd, v, count, fileblock);
-#else
-	return readplain(fd, v, count, fileblock);
-#endif
-}
+int readfile(int fd, int32_t* v, int32_t count) { return readfast(fd, v, count, fileblock); }

@@ -291,9 +291,7 @@ struct Parse {
 
 const Parse parses[] = {
 	{"plain", readplain},
-#if defined(__SSE2__)
 	{"vector", readfast},
-#endif
 };
 
 // k reads by parse, in reads of len bytes, of a file in memory holding text.
