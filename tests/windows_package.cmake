@@ -1,5 +1,5 @@
 # Runs cpack on the Windows build and fails unless the ZIP holds exactly the three
-# programs and the README.
+# programs, the README and the LICENSE.
 # Arguments: -DCPACK=cpack -DBUILD=the Windows build folder -DOUT=scratch folder
 
 cmake_minimum_required(VERSION 3.25)
@@ -31,7 +31,7 @@ foreach(e IN LISTS entries)
 	endif()
 endforeach()
 list(SORT files)
-set(want README.md bin/numgen.exe bin/ordercon.exe bin/orderdisk.exe)
+set(want LICENSE README.md bin/numgen.exe bin/ordercon.exe bin/orderdisk.exe)
 if(NOT files STREQUAL want)
 	message(FATAL_ERROR "the ZIP holds\n${listing}\nexpected ${want}")
 endif()
