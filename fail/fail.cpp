@@ -45,9 +45,3 @@ void failx(const char* fmt, ...)
 	va_start(ap, fmt);
 	report(nullptr, fmt, ap);
 }
-
-void checkcount(int32_t n, int32_t cap)
-{
-	if (n > cap)
-		failx("count %ld is more than the %ld values that fit", long(n), long(cap));
-}

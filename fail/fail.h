@@ -2,8 +2,6 @@
 // error, "prog: what failed: reason", and exit status 1.
 #pragma once
 
-#include <cstdint>
-
 #if defined(__GNUC__)
 #define ORDER_PRINTF(f, a) __attribute__((format(printf, f, a)))
 #else
@@ -22,7 +20,3 @@ void progname(const char* name);
 
 // The same with no reason after the message.
 [[noreturn]] void failx(const char* fmt, ...) ORDER_PRINTF(1, 2);
-
-// Ends the program through failx when count n needs more than the cap slots of a
-// table: the limit is checked where the count enters.
-void checkcount(int32_t n, int32_t cap);

@@ -24,6 +24,12 @@ bool readnum(FILE* f, int32_t* v);
 // through fail ("error reading standard input: reason").
 void readin(int32_t* v);
 
+// Reads the count into *n as readin does, and checks it where it enters: a count
+// above cap ends the program through failx ("count N is more than the CAP values
+// that fit"), with standard input first left as leavein leaves it, since the count
+// is then the last thing read.
+void readcount(int32_t* n, int32_t cap);
+
 // Called after the last read of standard input: what the stream took in ahead of
 // it goes back to a seekable input, so that the next program of a script reads on
 // from the first character this one did not use.

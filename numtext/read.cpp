@@ -89,6 +89,15 @@ void readin(int32_t* v)
 
 void leavein() { syncin(stdin); }
 
+void readcount(int32_t* n, int32_t cap)
+{
+	readin(n);
+	if (*n > cap) {
+		leavein();
+		failx("count %ld is more than the %ld values that fit", long(*n), long(cap));
+	}
+}
+
 // --- The data file: blocks by the system's read ---------------------------------
 
 char textbuf[textpad + fileblock + textpad];

@@ -14,8 +14,7 @@ int main()
 {
 	progname("ordercon");
 	keepstd();
-	readin(&n);
-	checkcount(n, cap);
+	readcount(&n, cap);
 	for (int32_t i = 1; i <= n; i++)
 		readin(&d[i]);
 	leavein();

@@ -49,9 +49,8 @@ int main()
 	progname("orderdisk");
 	keepstd();
 	openfiles();
-	readin(&n);
+	readcount(&n, cap);
 	leavein();
-	checkcount(n, cap);
 	load();
 	quicksort(1, n);
 	store();

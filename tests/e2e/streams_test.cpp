@@ -176,5 +176,28 @@ TEST_P(StreamsRest, UnreadInputStaysForTheNextProgram)
 INSTANTIATE_TEST_SUITE_P(Cases, StreamsRest, ::testing::ValuesIn(rests),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// A count beyond capacity is the last read of a run that it ends: what follows the
+// count stays for the next program as after any other run.
+TEST_F(Streams, RefusedCountLeavesTheRestForTheNextProgram)
+{
+	struct {
+		const char* prog;
+		std::string in, line, rest;
+	} cases[] = {
+		{"ordercon", "40 rest\n", "ordercon: count 40 is more than the 31 values that fit\n", " rest\n"},
+		{"ordercon", "32\n1 2\n", "ordercon: count 32 is more than the 31 values that fit\n", "\n1 2\n"},
+		{"orderdisk", "131072 rest\n", "orderdisk: count 131072 is more than the 131071 values that fit\n",
+		 " rest\n"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.prog + (": " + c.in));
+		spit(file("rdata.txt"), data);
+		spit(file("in.txt"), c.in);
+		Result r = shell("{ " + command(c.prog) + "; echo \"status $?\"; cat; } < in.txt", dir);
+		EXPECT_EQ(r.err, eol(c.line));
+		EXPECT_EQ(r.out, "status 1\n" + c.rest);
+	}
+}
+
 }  // namespace
 }  // namespace e2e
