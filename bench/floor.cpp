@@ -50,15 +50,14 @@ static void gen()
 	readin(&n);
 	leavein();
 	seedrand(unsigned(uint32_t(time(nullptr))));
-	for (int32_t i = 0; i < n;) {
-		int32_t k = n - i < writebatch ? n - i : writebatch;
+	// numgen's batches, drawn as writedrawn draws them.
+	eachbatch(n, [&](int32_t, int32_t k) {
 		drawrand(v, k);
 		size_t bytes = 0;
 		for (int32_t j = 0; j < k; j++)
 			bytes += linelength(v[j]);
 		put(out, "rdata.txt", bytes);
-		i += k;
-	}
+	});
 	finish(out, "rdata.txt");
 }
 

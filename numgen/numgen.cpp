@@ -21,16 +21,7 @@ int main()
 	leavein();
 	// Seeded with the second in which the count arrived: the low 32 bits of the clock.
 	seedrand(unsigned(uint32_t(time(nullptr))));
-	// The values are drawn and written a batch of the writer at a time, so that
-	// memory stays the same for every count; counting up to n rather than through
-	// it keeps the counter below 2^31 - 1.
-	static int32_t v[writebatch];
-	for (int32_t i = 0; i < n;) {
-		int32_t k = n - i < writebatch ? n - i : writebatch;
-		drawrand(v, k);
-		writenums(out, "rdata.txt", v, k);
-		i += k;
-	}
+	writedrawn(out, "rdata.txt", n, drawrand);
 	finish(out, "rdata.txt");
 	return 0;
 }

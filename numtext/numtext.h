@@ -60,13 +60,31 @@ int readfile(int fd, int32_t* v, int32_t count);
 // 64 KiB; nullptr with errno set if it cannot. One such stream per program.
 FILE* openout(const char* name);
 
-// Values per batch of writenums: each batch's text goes to the stream in one call.
+// Values per batch of the writer: each batch's text goes to the stream in one call.
 // A batch's text takes at most writebatch * linemax bytes, 192 KiB.
 constexpr int32_t writebatch = 16384;
+
+// Calls step(i, k) for the batches that cover values 0 to count - 1 in order: k is
+// writebatch, or less for the last batch, and i the first value of the batch.
+// Counting up to count rather than through it keeps i below 2^31 - 1.
+template <class Step>
+void eachbatch(int32_t count, Step step)
+{
+	for (int32_t i = 0; i < count;) {
+		int32_t k = count - i < writebatch ? count - i : writebatch;
+		step(i, k);
+		i += k;
+	}
+}
 
 // Writes the count values from v on as that many "%d\n" writes would; a write that
 // fails ends the program through fail ("error writing name: reason").
 void writenums(FILE* f, const char* name, const int32_t* v, int32_t count);
+
+// Writes count values made by draw, as writenums does: each batch's k values are
+// drawn into a table of writebatch slots by draw(v, k) just before they are
+// written, so that memory stays the same for every count.
+void writedrawn(FILE* f, const char* name, int32_t count, void (*draw)(int32_t* v, int32_t k));
 
 // Flushes f, and ends the program through fail if that, or any write, failed.
 void finish(FILE* f, const char* name);

@@ -64,21 +64,31 @@ static void put(FILE* f, const char* name, const char* s, size_t k)
 		fail("error writing %s", name);
 }
 
+// Writes the k values from v on, at most writebatch. The lines are made from the
+// last value back to the first, ending at the same place in the shared buffer, and
+// go to the stream in one call: a call into the stream for each value, or a copy of
+// each line into place, costs more than making its text.
+static void putbatch(FILE* f, const char* name, const int32_t* v, int32_t k)
+{
+	char* const end = textbuf + textpad + size_t(writebatch) * linemax;
+	char* s = end;
+	for (int32_t j = k; j > 0;)
+		s = format(s, v[--j]);
+	put(f, name, s, size_t(end - s));
+}
+
 void writenums(FILE* f, const char* name, const int32_t* v, int32_t count)
 {
-	// Each batch's lines are made from its last value back to its first, ending at
-	// the same place in the shared buffer, and go to the stream in one call: a
-	// call into the stream for each value, or a copy of each line into place,
-	// costs more than making its text.
-	char* const end = textbuf + textpad + size_t(writebatch) * linemax;
-	for (int32_t i = 0; i < count;) {
-		int32_t k = count - i < writebatch ? count - i : writebatch;
-		char* s = end;
-		for (int32_t j = i + k; j > i;)
-			s = format(s, v[--j]);
-		put(f, name, s, size_t(end - s));
-		i += k;
-	}
+	eachbatch(count, [&](int32_t i, int32_t k) { putbatch(f, name, v + i, k); });
+}
+
+void writedrawn(FILE* f, const char* name, int32_t count, void (*draw)(int32_t* v, int32_t k))
+{
+	static int32_t v[writebatch];
+	eachbatch(count, [&](int32_t, int32_t k) {
+		draw(v, k);
+		putbatch(f, name, v, k);
+	});
 }
 
 void finish(FILE* f, const char* name)
