@@ -12,6 +12,7 @@
 //                                  to the bytes the parse would take, no parse and
 //                                  no sort; then one stream call of each SIZE, the
 //                                  lengths of sorted.txt's batches, measured before
+//   floor batch                    prints writebatch, the values of one such batch
 
 #include "draw.h"
 #include "fail.h"
@@ -97,7 +98,9 @@ int main(int argc, char** argv)
 		gen();
 	else if (argc >= 2 && strcmp(argv[1], "disk") == 0)
 		disk(argc - 2, argv + 2);
+	else if (argc >= 2 && strcmp(argv[1], "batch") == 0)
+		printf("%ld\n", long(writebatch));
 	else
-		failx("usage: floor gen | floor disk SIZE ...");
+		failx("usage: floor gen | floor disk SIZE ... | floor batch");
 	return 0;
 }

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The benchmarks, from one command: sh bench/run.sh
+# The benchmarks, from one command: sh bench/run.sh [FILE]
 #
 # Builds the bench preset (optimised, in build/bench), then in the scratch folder
 # build/bench/run measures, side by side in this one run:
@@ -17,12 +17,16 @@
 #     and shuf -r from 10^5 to 10^8 values, with wall time and peak memory
 #     (bench/peak.cpp); the times are also drawn, log-log, by gnuplot into
 #     build/bench/scaling.png from the data in build/bench/scaling.dat.
-# It prints Markdown tables and one line for each target, and exits with status 1
-# if a target was missed. numgen's and shuf's 10^8 values take about 1 GB of disk
-# for some seconds each; the scratch folder is emptied at the end.
+# It writes the tables, with the date and the machine, and one line for each target
+# into FILE (doc/benchmarks.md unless given), and the picture beside it as
+# scaling.png; it prints the same, and exits with status 1 if a target was missed.
+# numgen's and shuf's 10^8 values take about 1 GB of disk for some seconds each;
+# the scratch folder is emptied at the end.
 set -eu
+out=$(realpath -m "${1:-$(dirname "$0")/../doc/benchmarks.md}")
 cd "$(dirname "$0")/.."
 root=$(pwd)
+began=$(date +%s)
 for tool in hyperfine gnuplot; do
 	if ! command -v "$tool" >/dev/null; then
 		echo "bench/run.sh: $tool not found (apt-get install -y hyperfine gnuplot-nox)" >&2
@@ -36,11 +40,16 @@ bin=$root/build/bench/bin
 sortbench="$root/build/bench/bench/sort_bench $root/build/bench/bench/sort_bench_swapped"
 peak=$root/build/bench/bench/peak
 floor=$root/build/bench/bench/floor
+# The values of one batch of the writer, as the build defines it.
+batch=$("$floor" batch)
 
 run=$root/build/bench/run
 rm -rf "$run"
 mkdir -p "$run/disk" "$run/gen"
 trap 'rm -rf "$run"' EXIT
+# What follows is the body of FILE; the heading, with how long the run took, is put
+# before it at the end.
+exec 3>&1 >"$run/body.md"
 
 missed=0
 # target NAME VALUE LIMIT: one line saying whether VALUE <= LIMIT.
@@ -55,10 +64,9 @@ target() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
 model=$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -n 1)
-echo "# Benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC')"
-echo
-echo "Machine: ${model:-unknown CPU}, $(nproc) logical CPUs; $(uname -sr)."
-echo
+if grep -qw avx2 /proc/cpuinfo 2>/dev/null; then simd="with AVX2"; else simd="without AVX2"; fi
+date=$(date -u '+%Y-%m-%d')
+time=$(date -u '+%H:%M')
 
 # --- quicksort against std::sort and the plain loop -----------------------------
 # The two link orders in turn: three runs of everything, then six shorter ones of
@@ -86,8 +94,13 @@ order() {
 micro() { printf '%s\n%s\n' "$(order 1 "$1" "${2:-3}")" "$(order 2 "$1" "${2:-3}")" | sort -g | tail -n 1; }
 fmt() { awk -v v="$1" 'BEGIN { printf "%.2f", v }'; }
 
-echo "## quicksort on 131071 values (ms per sort)"
-echo
+cat <<EOF
+quicksort on 131071 values, ms per sort (each includes copying the values into the
+table, the same for all). The sort benchmark is built twice, with its objects linked
+in the two orders, since where the linker puts the code moves its speed; each figure
+is the worse order's best run:
+
+EOF
 echo "| arrangement | quicksort | SSE2 kernel | AVX2 kernel | std::sort | plain loop | quicksort / std::sort | quicksort / plain loop |"
 echo "|---|---|---|---|---|---|---|---|"
 for a in random few sorted reversed adversary_smallest adversary_largest; do
@@ -137,7 +150,7 @@ echo 131071 >count.txt
 "$bin/orderdisk" <count.txt
 LC_ALL=C sort -n rdata.txt -o out.txt
 cmp -s sorted.txt out.txt || { echo "orderdisk and sort -n disagree" >&2; exit 1; }
-sizes=$(LC_ALL=C awk '{ b += length($0) + 1 } NR % 16384 == 0 { printf "%d ", b; b = 0 } END { if (b) printf "%d", b }' sorted.txt)
+sizes=$(LC_ALL=C awk -v batch="$batch" '{ b += length($0) + 1 } NR % batch == 0 { printf "%d ", b; b = 0 } END { if (b) printf "%d", b }' sorted.txt)
 hyperfine -w 3 -r 40 --export-csv "$run/disk.csv" \
 	"$bin/orderdisk < count.txt" "LC_ALL=C sort -n rdata.txt -o out.txt" "$floor disk $sizes < count.txt" >/dev/null 2>&1
 cd "$run/gen"
@@ -156,7 +169,7 @@ ng=$(median "$run/gen.csv" 1)
 sh=$(median "$run/gen.csv" 2)
 ngf=$(median "$run/gen.csv" 3)
 
-echo "## Whole programs (median wall time, ms)"
+echo "The programs against the tools a user would run instead, median wall time in ms:"
 echo
 echo "| task | this system | instead | time | time instead | ratio | floor | ratio to floor |"
 echo "|---|---|---|---|---|---|---|---|"
@@ -174,17 +187,20 @@ echo
 # all under one wine server kept up for the whole measurement, so that what is
 # compared is the programs' own time and not wine's start-up of its server.
 winrow=
-if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v wine >/dev/null; then
+if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v wine >/dev/null &&
+	command -v wineserver >/dev/null && command -v wineboot >/dev/null; then
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows >/dev/null
 	wbin=$root/build/windows/bin
 	x86_64-w64-mingw32-g++ -O2 -static -o "$run/nothing.exe" "$root/bench/nothing.cpp"
 	export WINEPREFIX="$root/build/bench/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-	mkdir -p "$WINEPREFIX"
-	wineserver -k 2>/dev/null || true
-	wineserver -w 2>/dev/null || true
-	wineserver -p600
-	wineboot -i >/dev/null 2>&1
+	# The server and the prefix as the Windows tests start and stop them.
+	winestep() {
+		cmake -DWINESERVER="$(command -v wineserver)" -DWINEBOOT="$(command -v wineboot)" \
+			-DPREFIX="$WINEPREFIX" -DSTEP="$1" -P "$root/tests/wine.cmake"
+	}
+	winestep start
+	trap 'winestep stop; rm -rf "$run"' EXIT
 	mkdir -p "$run/wine"
 	cd "$run/wine"
 	echo 131071 >count.txt
@@ -192,13 +208,15 @@ if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v wine >/dev/null; t
 	hyperfine -w 3 -r 30 --export-csv "$run/wine.csv" \
 		"wine $run/nothing.exe < count.txt" "wine $wbin/orderdisk.exe < count.txt" \
 		"wine $wbin/numgen.exe < count.txt" >/dev/null 2>&1
-	wineserver -k
-	wineserver -w
+	winestep stop
+	trap 'rm -rf "$run"' EXIT
 	cd "$root"
 	wn=$(median "$run/wine.csv" 1)
 	wo=$(median "$run/wine.csv" 2)
 	wg=$(median "$run/wine.csv" 3)
-	echo "## The Windows programs under wine (median wall time, ms, 131071 values)"
+	echo "The Windows programs under wine, median wall time in ms on 131071 values, against a"
+	echo "program that does nothing built by the same compiler, all under one wine server"
+	echo "kept up for the measurement:"
 	echo
 	echo "| program | time | time of a program that does nothing | ratio |"
 	echo "|---|---|---|---|"
@@ -225,8 +243,13 @@ measure() {
 	echo "$t $m"
 }
 
-echo "## Scaling (median of three runs: wall time, peak resident memory)"
-echo
+cat <<EOF
+Scaling, median of three runs: wall time and peak resident memory. \`orderdisk\`'s
+table takes 512 KiB whatever the count; \`numgen\` holds one batch of $batch values
+at a time, so its memory does not grow with the count (single runs of one count
+differ by some hundreds of KiB: pages of the C library that are mapped in or not).
+
+EOF
 echo "| program | values | time (s) | peak memory (KiB) |"
 echo "|---|---|---|---|"
 # row SERIES PROGRAM VALUES TIME MEMORY: a line of the table, and a point of
@@ -278,7 +301,7 @@ done >"$dat"
 gnuplot <<PLOT
 set terminal pngcairo size 800,560 font "sans,11"
 set output "$png"
-set title "Wall time against count, median of three runs ($(date -u '+%Y-%m-%d'), ${model:-unknown CPU})" noenhanced
+set title "Wall time against count, median of three runs ($date, ${model:-unknown CPU})" noenhanced
 set logscale xy
 set format x "10^{%L}"
 set format y "10^{%L}"
@@ -295,11 +318,16 @@ plot "$dat" index 0 using 1:2 with linespoints ls 1 title "orderdisk", \
 	"$dat" index 2 using 1:2 with linespoints ls 3 title "numgen", \
 	"$dat" index 3 using 1:2 with linespoints ls 4 title "shuf -r" noenhanced
 PLOT
-echo "The scaling table, drawn: $png"
-echo
+cat <<EOF
+The script also draws the times log-log into \`build/bench/scaling.png\`, and copies
+the picture beside this file:
+
+![Wall time against count, log-log: orderdisk and sort -n from 1000 to 131071 values, numgen and shuf -r from 10^5 to 10^8](scaling.png)
+
+EOF
 
 # --- the targets -----------------------------------------------------------------
-echo "## Targets"
+echo "The targets, as the script checked them in that run:"
 echo
 target "quicksort / std::sort, random" "$(ratio "$(micro quicksort/random)" "$(micro std::sort/random)")" 0.6
 target "quicksort / plain loop, adversary_smallest" "$(ratio "$(micro quicksort/adversary_smallest)" "$(micro plainloop/adversary_smallest)")" 0.08
@@ -315,4 +343,26 @@ target "orderdisk peak memory, MiB" "$(awk -v k="$odpeak" 'BEGIN { printf "%.2f"
 # The same at every count: the medians from 10^5 to 10^8 values within 128 KiB,
 # half the spread between single runs of one count.
 target "numgen peak memory, largest median less smallest, KiB" "$((genmax - genmin))" 128
+
+# --- FILE: the heading, then the body ------------------------------------------------
+exec >&3 3>&-
+minutes=$((($(date +%s) - began + 30) / 60))
+{
+	cat <<EOF
+# Benchmarks
+
+One run of \`sh bench/run.sh\`, which writes this file; see CONTRIBUTING.md for what
+each figure measures.
+
+The numbers below are from the run of $date at $time UTC on ${model:-an unknown CPU}
+$simd, $(nproc) logical CPUs, $(uname -sr); the run took $minutes min. None of
+the programs uses more than one CPU.
+
+EOF
+	cat "$run/body.md"
+} >"$out.new"
+mv "$out.new" "$out"
+cp "$png" "$(dirname "$out")/scaling.png"
+cat "$out"
+echo "Written: $out and $(dirname "$out")/scaling.png"
 exit "$missed"
