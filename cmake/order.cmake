@@ -1,8 +1,10 @@
 # Settings every target of the project carries: the language level, the warnings,
-# and the sanitizers or the static Windows run time where the build asks for them.
+# and the sanitizers, the fuzzer's instrumentation or the static Windows run time
+# where the build asks for them.
 
 option(ORDER_WERROR "Treat compiler warnings as errors" OFF)
 option(ORDER_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer, no recovery" OFF)
+option(ORDER_FUZZ "Build the libFuzzer targets in fuzz/, and every target instrumented for them (clang only)" OFF)
 
 function(order_target t)
 	target_compile_features(${t} PRIVATE cxx_std_17)
@@ -11,9 +13,15 @@ function(order_target t)
 	if(ORDER_WERROR)
 		target_compile_options(${t} PRIVATE -Werror)
 	endif()
-	if(ORDER_SANITIZE)
+	if(ORDER_SANITIZE OR ORDER_FUZZ)
 		target_compile_options(${t} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 		target_link_options(${t} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all)
+	endif()
+	if(ORDER_FUZZ)
+		# libFuzzer's coverage and comparison hooks in the libraries themselves, which
+		# the fuzz targets link; the targets alone add libFuzzer's main.
+		target_compile_options(${t} PRIVATE -fsanitize=fuzzer-no-link)
+		target_link_options(${t} PRIVATE -fsanitize=fuzzer-no-link)
 	endif()
 	if(MINGW)
 		# A stock Windows has no libstdc++ or libgcc DLLs: link them in.
