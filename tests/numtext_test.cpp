@@ -471,6 +471,45 @@ TEST(WriteNums, EveryLengthAcrossBatches)
 	}
 }
 
+// A sequence that writedrawn draws from, and the sizes of the batches it asked for.
+std::vector<int32_t> sequence;
+size_t drawn;
+std::vector<int32_t> asked;
+
+void drawnext(int32_t* v, int32_t k)
+{
+	asked.push_back(k);
+	for (int32_t j = 0; j < k; j++)
+		v[j] = sequence.at(drawn++);
+}
+
+// writedrawn writes the values in the order they are drawn, as writenums would, and
+// draws them a full batch at a time until the last.
+TEST(WriteDrawn, BatchesInOrderAsWriteNums)
+{
+	std::mt19937 rng(13);
+	sequence.clear();
+	while (sequence.size() < size_t(2 * writebatch + 1))
+		sequence.push_back(int32_t(rng()) >> (rng() % 32));
+	for (int32_t count : {0, 1, writebatch - 1, writebatch, writebatch + 1, 2 * writebatch + 1}) {
+		drawn = 0;
+		asked.clear();
+		char* buf = nullptr;
+		size_t size = 0;
+		FILE* f = open_memstream(&buf, &size);
+		writedrawn(f, "memory", count, drawnext);
+		fclose(f);
+		std::string text(buf, size);
+		free(buf);
+		std::vector<int32_t> w(sequence.begin(), sequence.begin() + count);
+		ASSERT_EQ(text, printed(w)) << count << " values";
+		std::vector<int32_t> want(size_t(count / writebatch), writebatch);
+		if (count % writebatch)
+			want.push_back(count % writebatch);
+		EXPECT_EQ(asked, want) << count << " values";
+	}
+}
+
 // Whatever is written reads back to the same values in the same order.
 TEST(WriteNums, RoundTrip)
 {
