@@ -94,9 +94,15 @@ std::string command(const std::string& prog)
 	return s;
 }
 
+void expect_success(const Result& r)
+{
+	EXPECT_EQ(r.status, 0) << "standard error: " << r.err;
+	EXPECT_EQ(r.err, "");
+}
+
 void expect_failure(const Result& r, const std::string& line)
 {
-	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.status, 1) << "standard error: " << r.err;
 	size_t what = line.find(": ");
 	size_t reason = line.rfind(": ");
 	if (!windows() || reason == what) {

@@ -77,6 +77,10 @@ Result shell(const std::string& script, const fs::path& cwd);
 // reason is compared up to and including the ": " before it.
 void expect_failure(const Result& r, const std::string& line);
 
+// Expects a run that did its job: status 0 and nothing on standard error, which is
+// shown where the status is another.
+void expect_success(const Result& r);
+
 // Starts prog in cwd, gives it input on standard input, and waits for it to end.
 Result run(const std::string& prog, const std::string& input, const fs::path& cwd, const Options& o = {});
 

@@ -64,8 +64,7 @@ protected:
 		std::string text = lines(v);
 		spit(data(), text);
 		Result r = run("orderdisk", std::to_string(v.size()) + "\n", o);
-		EXPECT_EQ(r.err, "");
-		EXPECT_EQ(r.status, 0);
+		expect_success(r);
 		std::vector<int64_t> s = v;
 		std::sort(s.begin(), s.end());
 		EXPECT_TRUE(slurp(sorted()) == lines(s)) << "sorted.txt is not the sorted table";
@@ -91,8 +90,7 @@ TEST_P(OrderdiskTable, Case)
 	if (c.status != 0) {
 		expect_failure(r, c.err);
 	} else {
-		EXPECT_EQ(r.err, "");
-		EXPECT_EQ(r.status, 0);
+		expect_success(r);
 	}
 	EXPECT_TRUE(fs::exists(sorted()));
 	EXPECT_EQ(slurp(sorted()), eol(c.sorted));
@@ -109,7 +107,7 @@ TEST_F(Orderdisk, CreatesSortedFile)
 {
 	spit(data(), four);
 	Result r = run("orderdisk", "4");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 	EXPECT_EQ(slurp(sorted()), lines({1, 3, 5, 9}));
 }
 
@@ -221,8 +219,7 @@ TEST_F(Orderdisk, DirectoryInPlaceOfData)
 
 	// With no value to read, the directory makes no difference.
 	r = run("orderdisk", "0");
-	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 }
 
 TEST_F(Orderdisk, DirectoryInPlaceOfSortedFile)
@@ -246,8 +243,7 @@ TEST_F(Orderdisk, ByteOneAStopsTheReads)
 {
 	spit(data(), "5\r\n3\r\n\x1a\r\n9\r\n1\r\n");
 	Result r = run("orderdisk", "4");
-	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 	EXPECT_EQ(slurp(sorted()), lines({0, 0, 3, 5}));
 
 	std::string text;
@@ -259,7 +255,7 @@ TEST_F(Orderdisk, ByteOneAStopsTheReads)
 	ASSERT_EQ(text.find('\x1a'), 4094u);
 	spit(data(), text);
 	r = run("orderdisk", "1400");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 	std::vector<int64_t> want(35, 0);
 	want.insert(want.end(), 1364, 1);
 	want.push_back(7);

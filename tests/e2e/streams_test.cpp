@@ -73,8 +73,7 @@ TEST_F(Streams, DataFileWhoseReadsFail)
 
 	// With no value to read, the file is never read.
 	r = run("orderdisk", "0\n");
-	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 }
 
 // A closed standard input reads as an empty one: no count. orderdisk must not take
@@ -87,19 +86,16 @@ TEST_F(Streams, ClosedStandardInputHasNoCount)
 	o.closed = {0};
 	spit(file("rdata.txt"), data);
 	Result r = run("orderdisk", "", o);
-	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 	EXPECT_EQ(slurp(file("sorted.txt")), "");
 	EXPECT_EQ(slurp(file("rdata.txt")), data);
 
 	r = run("ordercon", "", o);
 	EXPECT_EQ(r.out, "");
-	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 
 	r = run("numgen", "", o);
-	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 	EXPECT_EQ(slurp(file("rdata.txt")), "");
 }
 
@@ -113,11 +109,9 @@ TEST_F(Streams, ClosedStandardOutput)
 	expect_failure(r, "ordercon: error writing standard output: Bad file descriptor\n");
 
 	r = run("numgen", "4", o);
-	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 	r = run("orderdisk", "4", o);
-	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 	std::vector<int64_t> v = numbers(slurp(file("rdata.txt")));
 	EXPECT_EQ(v.size(), 4u);
 	std::sort(v.begin(), v.end());
@@ -137,7 +131,7 @@ TEST_F(Streams, ClosedStandardError)
 
 	r = run("ordercon", "3 2 1 3", o);
 	EXPECT_EQ(r.out, lines({1, 2, 3}));
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 }
 
 // What a program leaves unread on a seekable standard input, the next program of
@@ -168,8 +162,7 @@ TEST_P(StreamsRest, UnreadInputStaysForTheNextProgram)
 	spit(file("rdata.txt"), data);
 	spit(file("in.txt"), c.in);
 	Result r = shell("{ " + command(c.prog) + "; cat; } < in.txt", dir);
-	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 	EXPECT_EQ(r.out, eol(c.out) + c.rest);
 }
 
