@@ -9,6 +9,7 @@
 #include <fstream>
 #include <poll.h>
 #include <sstream>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@ static struct {
 	std::string exe;
 	std::string runner;
 	bool crlf = false;
+	bool fixed = false;
 } config;
 
 bool windows()
@@ -152,6 +154,8 @@ static Child spawn(const std::vector<std::string>& args, const fs::path& cwd, co
 			close(fd);
 		for (int fd : o.closed)
 			close(fd);
+		if (config.fixed && personality(unsigned(personality(0xffffffff)) | ADDR_NO_RANDOMIZE) < 0)
+			die("personality");
 		if (o.stack_limit > 0) {
 			rlimit rl{rlim_t(o.stack_limit), rlim_t(o.stack_limit)};
 			if (setrlimit(RLIMIT_STACK, &rl) != 0)
@@ -312,6 +316,8 @@ int main(int argc, char** argv)
 			e2e::config.runner = v;
 		else if (flag == "--eol=")
 			e2e::config.crlf = v == "crlf";
+		else if (a == "--fixed-layout")
+			e2e::config.fixed = true;
 		else if (flag == "--env=")
 			putenv(argv[i] + flag.size());
 		else {
