@@ -138,6 +138,8 @@ static Child spawn(const std::vector<std::string>& args, const fs::path& cwd, co
 				die(o.stdin_path.c_str());
 			dup2(f, 0);
 			close(f);
+		} else if (o.stdin_fd >= 0) {
+			dup2(o.stdin_fd, 0);
 		} else {
 			dup2(in[0], 0);
 		}

@@ -35,6 +35,7 @@ struct Result {
 struct Options {
 	bool stdout_full = false;      // standard output on /dev/full
 	std::string stdin_path;        // standard input read from this file or folder instead of the pipe
+	int stdin_fd = -1;             // standard input on this descriptor of the test instead of the pipe
 	std::vector<int> closed;       // standard descriptors (0, 1, 2) closed in the child
 	long stack_limit = 0;          // RLIMIT_STACK in bytes for the child, 0 to leave it
 	std::vector<std::string> args; // command-line arguments
