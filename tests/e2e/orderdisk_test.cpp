@@ -235,6 +235,44 @@ TEST_F(Orderdisk, DirectoryInPlaceOfSortedFile)
 	EXPECT_EQ(slurp(data()), four);
 }
 
+// sorted.txt that is rdata.txt under another name: emptying it would destroy the
+// data, so the run refuses before it empties anything, whatever the count.
+struct Alias {
+	const char* name;
+	bool symbolic;      // a symbolic link, or else a hard link
+	const char* count;
+};
+
+const Alias aliases[] = {
+	{"SymbolicLinkCountZero", true, "0"},
+	{"SymbolicLinkCountFive", true, "5"},
+	{"HardLinkCountZero", false, "0"},
+	{"HardLinkCountFive", false, "5"},
+};
+
+void PrintTo(const Alias& a, std::ostream* os) { *os << a.name; }
+
+class OrderdiskAlias : public Orderdisk, public ::testing::WithParamInterface<Alias> {};
+
+TEST_P(OrderdiskAlias, SortedFileIsTheDataFile)
+{
+	const Alias& a = GetParam();
+	const std::string text = "5\n3\n9\n1\n7\n";
+	spit(data(), text);
+	if (a.symbolic)
+		fs::create_symlink("rdata.txt", sorted());
+	else
+		fs::create_hard_link(data(), sorted());
+	Result r = run("orderdisk", a.count);
+	expect_failure(r, "orderdisk: sorted.txt is the same file as rdata.txt\n");
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(slurp(data()), text);
+	EXPECT_EQ(fs::is_symlink(sorted()), a.symbolic);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, OrderdiskAlias, ::testing::ValuesIn(aliases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // A byte 0x1A ends a Windows text file and is junk elsewhere: either way the reading
 // stops there, and both builds write the same result. Also where it follows 4094
 // other bytes, where a reader that takes a byte at a time through some C libraries'
