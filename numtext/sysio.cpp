@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 
 #if defined(_WIN32)
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <io.h>
 #include <share.h>
 #include <windows.h>
