@@ -46,8 +46,6 @@ static size_t linelength(int32_t x)
 static void gen()
 {
 	FILE* out = openout("rdata.txt");
-	if (!out)
-		fail("cannot create rdata.txt");
 	readin(&n);
 	leavein();
 	seedrand(unsigned(uint32_t(time(nullptr))));
@@ -67,9 +65,7 @@ static void disk(int argc, char** argv)
 	int in = openin("rdata.txt");
 	if (in < 0)
 		fail("cannot open rdata.txt");
-	FILE* out = openout("sorted.txt");
-	if (!out)
-		fail("cannot create sorted.txt");
+	FILE* out = openout("sorted.txt", in, "rdata.txt");
 	readin(&n);
 	leavein();
 	// The parse takes every byte of the values and their line ends: as many as

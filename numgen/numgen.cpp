@@ -13,10 +13,9 @@ int main()
 {
 	progname("numgen");
 	keepstd();
-	// Created, or emptied, before the count arrives, even on a run that never gets one.
+	// Created, or emptied, before the count arrives, even on a run that never gets
+	// one, and held until the end, so that no other run reads a half-written file.
 	FILE* out = openout("rdata.txt");
-	if (!out)
-		fail("cannot create rdata.txt");
 	readin(&n);
 	leavein();
 	// Seeded with the second in which the count arrived: the low 32 bits of the clock.

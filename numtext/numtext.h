@@ -20,8 +20,8 @@ void keepstd();
 // an error leaves ferror(f) set and its reason in errno.
 bool readnum(FILE* f, int32_t* v);
 
-// readnum on standard input; a read that fails with an error ends the program
-// through fail ("error reading standard input: reason").
+// readnum on standard input; a read that fails with an error, before a number or
+// within one, ends the program through fail ("error reading standard input: reason").
 void readin(int32_t* v);
 
 // Reads the count into *n as readin does, and checks it where it enters: a count
@@ -38,7 +38,9 @@ void leavein();
 // --- The data file ---------------------------------------------------------------
 
 // Opens the file name for reading, in text mode where the system has one, and
-// refuses a directory. Returns its descriptor, or -1 with errno set.
+// refuses a directory. Returns its descriptor, or -1 with errno set. The file is
+// held against writers until the program ends: one that another run writes ends
+// the program through failx ("name is in use by another run").
 int openin(const char* name);
 
 // The longest line of the text form, that of the lowest value, and its length.
@@ -57,8 +59,12 @@ int readfile(int fd, int32_t* v, int32_t count);
 // --- Writing -----------------------------------------------------------------------
 
 // Creates or empties the file name and opens it as a text stream with a buffer of
-// 64 KiB; nullptr with errno set if it cannot. One such stream per program.
-FILE* openout(const char* name);
+// 64 KiB, held against every other run until the program ends. One such stream per
+// program. Before anything is emptied, it ends the program through fail if the file
+// cannot be created ("cannot create name: reason"), and through failx if another
+// run holds it ("name is in use by another run") or if it is the file open on
+// descriptor in, named inname ("name is the same file as inname").
+FILE* openout(const char* name, int in = -1, const char* inname = nullptr);
 
 // Values per batch of the writer: each batch's text goes to the stream in one call.
 // A batch's text takes at most writebatch * linemax bytes, 192 KiB.

@@ -81,10 +81,15 @@ bool readnum(FILE* f, int32_t* v)
 	return ok;
 }
 
+// A read that fails just after a number's digits ends the number as the end of
+// the input would, but the digits still on their way are unknown: the run fails
+// there as anywhere else. Nothing after the failed read changes errno.
 void readin(int32_t* v)
 {
-	if (!readnum(stdin, v) && ferror(stdin))
-		fail("error reading standard input");
+	errno = 0;
+	readnum(stdin, v);
+	if (ferror(stdin))
+		failc(errno != 0 ? errno : EIO, "error reading standard input");
 }
 
 void leavein() { syncin(stdin); }

@@ -11,3 +11,23 @@ long sysread(int fd, void* buf, size_t len);
 // Puts the offset of the seekable file under input stream f back to the first
 // character the stream has not handed out; a pipe or terminal is left as it is.
 void syncin(FILE* f);
+
+// What the opens below return in place of a descriptor where another run holds the
+// file, and where the file to be written is the one this run reads.
+constexpr int heldbyother = -2;
+constexpr int sameasin = -3;
+
+// Opens the file name for reading, in text mode where the system has one, refuses
+// a directory, and holds the file against writers until the program ends. Returns
+// its descriptor, heldbyother, or -1 with errno set.
+int openheldin(const char* name);
+
+// Opens the file name for writing, creating it if it is absent but leaving what it
+// holds, and holds it against every other run until the program ends; unless it is
+// the file open on descriptor in (none if in is -1), which is then left as it is.
+// Returns its descriptor, heldbyother, sameasin, or -1 with errno set.
+int openheldout(const char* name, int in);
+
+// Empties the file open for writing on fd and opens a text stream on it; nullptr
+// with errno set if either fails.
+FILE* emptystream(int fd);

@@ -8,17 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-FILE* openout(const char* name)
-{
-	// A buffer of the library's own choosing is 4 KiB with glibc, which also
-	// ignores the size asked for when no buffer is given.
-	static char buf[1 << 16];
-	FILE* f = fopen(name, "w");
-	if (f)
-		setvbuf(f, buf, _IOFBF, sizeof buf);
-	return f;
-}
-
 // The four digits of each of 0000 to 9999: a number is written in groups of four
 // from its end, one division by 10000 a group, a third of the divisions of the
 // digits one at a time. 40000 bytes, most of which stay in the first-level cache.
@@ -58,10 +47,15 @@ static char* format(char* s, int32_t v)
 	return s - (v < 0);
 }
 
+// A stream may fail without setting errno (a write error met earlier, which only
+// its error flag keeps): the reason is then EIO, never errno 0's "Success".
+[[noreturn]] static void writefailed(const char* name) { failc(errno != 0 ? errno : EIO, "error writing %s", name); }
+
 static void put(FILE* f, const char* name, const char* s, size_t k)
 {
+	errno = 0;
 	if (fwrite(s, 1, k, f) != k)
-		fail("error writing %s", name);
+		writefailed(name);
 }
 
 // Writes the k values from v on, at most writebatch. The lines are made from the
@@ -95,5 +89,5 @@ void finish(FILE* f, const char* name)
 {
 	errno = 0;
 	if (fflush(f) != 0 || ferror(f))
-		failc(errno != 0 ? errno : EIO, "error writing %s", name);
+		writefailed(name);
 }

@@ -14,7 +14,8 @@ int32_t n;
 
 // The data file is opened before the count is read, so that a file which appears
 // only while the program waits is not used. Whether it opened matters only once a
-// value is to be read: with no values to read, a missing file is no failure.
+// value is to be read: with no values to read, a missing file is no failure. Both
+// files are held from then on, so that no other run writes them meanwhile.
 static int in = -1;
 static int inerr;  // why rdata.txt could not be opened
 static FILE* out;
@@ -23,9 +24,7 @@ static void openfiles()
 {
 	in = openin("rdata.txt");
 	inerr = in < 0 ? errno : 0;
-	out = openout("sorted.txt");
-	if (!out)
-		fail("cannot create sorted.txt");
+	out = openout("sorted.txt", in, "rdata.txt");
 }
 
 static void load()

@@ -21,7 +21,7 @@ TEST_F(Nehalem, HasNoAvx2)
 {
 	Result r = run(AVX2PROBE, "");
 	EXPECT_EQ(r.out, "no avx2\n");
-	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(r.status, 0) << r.err;
 	Options o;
 	o.args = {"run"};
 	r = run(AVX2PROBE, "", o);
@@ -60,8 +60,7 @@ TEST_P(NehalemOrderdisk, SortsAsOnAnyProcessor)
 	std::vector<int64_t> in(v.begin(), v.end());
 	spit(dir / "rdata.txt", lines(in));
 	Result r = run("orderdisk", std::to_string(v.size()) + "\n");
-	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 	std::sort(in.begin(), in.end());
 	EXPECT_TRUE(slurp(dir / "sorted.txt") == lines(in)) << "sorted.txt is not the sorted input";
 }

@@ -463,8 +463,9 @@ TEST(WriteNums, EveryLengthAcrossBatches)
 				if (y >= INT32_MIN && y <= INT32_MAX)
 					v.push_back(int32_t(y));
 	std::mt19937 rng(12);
+	const size_t kinds = v.size();
 	while (v.size() < size_t(2 * writebatch + 1))
-		v.push_back(v[rng() % 70]);
+		v.push_back(v[rng() % kinds]);
 	for (size_t count : {size_t(writebatch - 1), size_t(writebatch), size_t(writebatch + 1), v.size()}) {
 		std::vector<int32_t> w(v.begin(), v.begin() + long(count));
 		ASSERT_EQ(written(w), printed(w)) << count << " values";

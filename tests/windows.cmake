@@ -14,9 +14,10 @@ find_program(ORDER_MINGW_OBJDUMP x86_64-w64-mingw32-objdump)
 find_program(ORDER_WINE wine)
 find_program(ORDER_WINEBOOT wineboot)
 find_program(ORDER_WINESERVER wineserver)
+find_program(ORDER_SETARCH setarch)
 if(NOT ORDER_MINGW_CXX OR NOT ORDER_MINGW_OBJDUMP OR NOT ORDER_WINE OR NOT ORDER_WINEBOOT
-		OR NOT ORDER_WINESERVER)
-	set(why "they need x86_64-w64-mingw32-g++, x86_64-w64-mingw32-objdump, wine, wineboot and wineserver")
+		OR NOT ORDER_WINESERVER OR NOT ORDER_SETARCH)
+	set(why "they need x86_64-w64-mingw32-g++, x86_64-w64-mingw32-objdump, wine, wineboot, wineserver and setarch")
 	if(ORDER_REQUIRE_ALL_TESTS)
 		message(FATAL_ERROR "Windows tests cannot be built: ${why} (apt-get install g++-mingw-w64-x86-64 wine wine64)")
 	endif()
@@ -46,7 +47,8 @@ set(wineenv WINEPREFIX=${prefix} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
 foreach(step start stop)
 	add_test(NAME windows.wine.${step}
 		COMMAND ${CMAKE_COMMAND} -E env ${wineenv} ${CMAKE_COMMAND}
-			-DWINESERVER=${ORDER_WINESERVER} -DWINEBOOT=${ORDER_WINEBOOT} -DPREFIX=${prefix}
+			-DWINESERVER=${ORDER_WINESERVER} -DWINEBOOT=${ORDER_WINEBOOT} -DSETARCH=${ORDER_SETARCH}
+			-DPREFIX=${prefix}
 			-DSTEP=${step} -P ${CMAKE_CURRENT_SOURCE_DIR}/wine.cmake)
 endforeach()
 set_tests_properties(windows.wine.start PROPERTIES FIXTURES_SETUP wineprefix)
@@ -65,12 +67,18 @@ add_test(NAME windows.package
 		-DOUT=${CMAKE_CURRENT_BINARY_DIR}/package
 		-P ${CMAKE_CURRENT_SOURCE_DIR}/windows_package.cmake)
 
+# Debian's wine64 has no preloader to keep its fixed addresses free before it
+# starts, and the kernel puts the heap of its loader (a program at a fixed address)
+# anywhere in the GiB above it: about one start in a thousand finds its heap over
+# the page that wine must map at 0x7ffe0000, and the program ends with status 1
+# before it runs ("failed to map the shared user data", which WINEDEBUG=-all keeps
+# quiet). Without randomisation the heap starts right after the loader, 48 MiB below.
 set(envargs)
 foreach(e IN LISTS wineenv)
 	list(APPEND envargs --env=${e})
 endforeach()
 gtest_discover_tests(e2e
 	TEST_PREFIX "windows."
-	EXTRA_ARGS --bin=${win}/bin --exe=.exe --runner=${ORDER_WINE} --eol=crlf ${envargs}
+	EXTRA_ARGS --bin=${win}/bin --exe=.exe --runner=${ORDER_WINE} --eol=crlf --fixed-layout ${envargs}
 	PROPERTIES FIXTURES_REQUIRED wineprefix
 	DISCOVERY_TIMEOUT 60)

@@ -1,4 +1,4 @@
-# cmake -DWINESERVER=... -DWINEBOOT=... -DPREFIX=... -DSTEP=start|stop -P wine.cmake
+# cmake -DWINESERVER=... -DWINEBOOT=... -DSETARCH=... -DPREFIX=... -DSTEP=start|stop -P wine.cmake
 # (with WINEPREFIX and WINEDEBUG in the environment)
 #
 # start: the one wine server of the test run, then the prefix and wine's own
@@ -12,6 +12,8 @@
 # and the background programs are started here, with their output in files; the
 # stop step ends it all, and a run that never reaches it is cleaned up by the
 # next run's start step, or by the server itself ten minutes later.
+# wineboot and the programs it starts run without address space randomisation, as
+# the tests' programs do (windows.cmake says why).
 # stop: ends the server and its background programs, and waits until they are gone.
 
 function(wine what)
@@ -35,7 +37,7 @@ if(STEP STREQUAL "start")
 	# A server left by an earlier run may not be persistent: end it first.
 	stop()
 	wine(wineserver ${WINESERVER} -p600)
-	wine(wineboot ${WINEBOOT} -i)
+	wine(wineboot ${SETARCH} -R ${WINEBOOT} -i)
 elseif(STEP STREQUAL "stop")
 	stop()
 else()

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <poll.h>
 #include <sstream>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@ static struct {
 	std::string exe;
 	std::string runner;
 	bool crlf = false;
+	bool fixed = false;
 } config;
 
 bool windows()
@@ -94,9 +96,15 @@ std::string command(const std::string& prog)
 	return s;
 }
 
+void expect_success(const Result& r)
+{
+	EXPECT_EQ(r.status, 0) << "standard error: " << r.err;
+	EXPECT_EQ(r.err, "");
+}
+
 void expect_failure(const Result& r, const std::string& line)
 {
-	EXPECT_EQ(r.status, 1);
+	EXPECT_EQ(r.status, 1) << "standard error: " << r.err;
 	size_t what = line.find(": ");
 	size_t reason = line.rfind(": ");
 	if (!windows() || reason == what) {
@@ -130,6 +138,8 @@ static Child spawn(const std::vector<std::string>& args, const fs::path& cwd, co
 				die(o.stdin_path.c_str());
 			dup2(f, 0);
 			close(f);
+		} else if (o.stdin_fd >= 0) {
+			dup2(o.stdin_fd, 0);
 		} else {
 			dup2(in[0], 0);
 		}
@@ -146,6 +156,8 @@ static Child spawn(const std::vector<std::string>& args, const fs::path& cwd, co
 			close(fd);
 		for (int fd : o.closed)
 			close(fd);
+		if (config.fixed && personality(unsigned(personality(0xffffffff)) | ADDR_NO_RANDOMIZE) < 0)
+			die("personality");
 		if (o.stack_limit > 0) {
 			rlimit rl{rlim_t(o.stack_limit), rlim_t(o.stack_limit)};
 			if (setrlimit(RLIMIT_STACK, &rl) != 0)
@@ -306,6 +318,8 @@ int main(int argc, char** argv)
 			e2e::config.runner = v;
 		else if (flag == "--eol=")
 			e2e::config.crlf = v == "crlf";
+		else if (a == "--fixed-layout")
+			e2e::config.fixed = true;
 		else if (flag == "--env=")
 			putenv(argv[i] + flag.size());
 		else {

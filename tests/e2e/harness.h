@@ -8,6 +8,8 @@
 //   --runner=PATH    program that runs them (wine); without it they run directly
 //   --eol=crlf       the programs' text streams end lines with CR LF
 //   --env=NAME=VALUE set in the environment of every run (WINEPREFIX, ...)
+//   --fixed-layout   every run without address space randomisation (for wine, whose
+//                    fixed addresses the randomised heap may take: see windows.cmake)
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,6 +35,7 @@ struct Result {
 struct Options {
 	bool stdout_full = false;      // standard output on /dev/full
 	std::string stdin_path;        // standard input read from this file or folder instead of the pipe
+	int stdin_fd = -1;             // standard input on this descriptor of the test instead of the pipe
 	std::vector<int> closed;       // standard descriptors (0, 1, 2) closed in the child
 	long stack_limit = 0;          // RLIMIT_STACK in bytes for the child, 0 to leave it
 	std::vector<std::string> args; // command-line arguments
@@ -76,6 +79,10 @@ Result shell(const std::string& script, const fs::path& cwd);
 // Windows, whose C library words the system's reasons otherwise, a line with a
 // reason is compared up to and including the ": " before it.
 void expect_failure(const Result& r, const std::string& line);
+
+// Expects a run that did its job: status 0 and nothing on standard error, which is
+// shown where the status is another.
+void expect_success(const Result& r);
 
 // Starts prog in cwd, gives it input on standard input, and waits for it to end.
 Result run(const std::string& prog, const std::string& input, const fs::path& cwd, const Options& o = {});

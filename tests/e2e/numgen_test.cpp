@@ -65,8 +65,7 @@ TEST_F(Numgen, FiveValuesInWrittenForm)
 {
 	Result r = run("numgen", "5\n");
 	EXPECT_EQ(r.out, "");
-	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 	std::string text = slurp(data());
 	std::vector<int64_t> v = values(text);
 	ASSERT_EQ(v.size(), 5u) << text;
@@ -78,13 +77,13 @@ TEST_F(Numgen, FiveValuesInWrittenForm)
 TEST_F(Numgen, NoCountGivesEmptyFile)
 {
 	for (const char* in : {"0", "-5", "", "five 5", "-"}) {
+		SCOPED_TRACE(in);
 		spit(data(), "old\ncontent\n");
 		Result r = run("numgen", in);
-		EXPECT_EQ(r.out, "") << in;
-		EXPECT_EQ(r.err, "") << in;
-		EXPECT_EQ(r.status, 0) << in;
-		EXPECT_TRUE(fs::exists(data())) << in;
-		EXPECT_EQ(slurp(data()), "") << in;
+		EXPECT_EQ(r.out, "");
+		expect_success(r);
+		EXPECT_TRUE(fs::exists(data()));
+		EXPECT_EQ(slurp(data()), "");
 	}
 }
 
@@ -92,7 +91,7 @@ TEST_F(Numgen, ReplacesOldContentAndReadsOnlyTheCount)
 {
 	spit(data(), "1\n2\n3\n4\n5\n6\n7\n8\n");
 	Result r = run("numgen", "3 100 200");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 	EXPECT_EQ(values(slurp(data())).size(), 3u);
 	EXPECT_EQ(lines(values(slurp(data()))), slurp(data()));
 }
@@ -100,7 +99,7 @@ TEST_F(Numgen, ReplacesOldContentAndReadsOnlyTheCount)
 TEST_F(Numgen, WritesBeyondTheSortersCapacity)
 {
 	Result r = run("numgen", "131072");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 	std::string text = slurp(data());
 	std::vector<int64_t> v = values(text);
 	EXPECT_EQ(v.size(), 131072u);
@@ -113,7 +112,7 @@ TEST_F(Numgen, ValuesAreTheLibrarysForTheSecondOfTheRun)
 	time_t before = time(nullptr);
 	Result r = run("numgen", "1000");
 	time_t after = time(nullptr);
-	ASSERT_EQ(r.status, 0);
+	ASSERT_EQ(r.status, 0) << r.err;
 	std::vector<int64_t> v = values(slurp(data()));
 	ASSERT_EQ(v.size(), 1000u);
 	bool found = false;
@@ -139,8 +138,8 @@ TEST_F(Numgen, RunsInTheSameSecondShareTheirValues)
 		Result ra = wait(ca, "3");
 		Result rb = wait(cb, "10");
 		ASSERT_TRUE(ready);
-		ASSERT_EQ(ra.status, 0);
-		ASSERT_EQ(rb.status, 0);
+		ASSERT_EQ(ra.status, 0) << ra.err;
+		ASSERT_EQ(rb.status, 0) << rb.err;
 		if (time(nullptr) != before)
 			continue;
 		std::string small = slurp(a / "rdata.txt");

@@ -61,8 +61,7 @@ TEST_P(Ordercon, Table)
 	if (c.status != 0) {
 		expect_failure(r, c.err);
 	} else {
-		EXPECT_EQ(r.err, "");
-		EXPECT_EQ(r.status, 0);
+		expect_success(r);
 	}
 }
 
@@ -82,8 +81,7 @@ TEST_F(Sandbox, OrderconSortsAFullTable)
 	std::sort(v.begin(), v.end());
 	Result r = run("ordercon", in);
 	EXPECT_EQ(r.out, lines(v));
-	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 }
 
 TEST_F(Sandbox, OrderconIgnoresArgumentsAndWritesNoFile)
@@ -92,7 +90,7 @@ TEST_F(Sandbox, OrderconIgnoresArgumentsAndWritesNoFile)
 	o.args = {"-r", "40", "rdata.txt"};
 	Result r = run("ordercon", "2 2 1", o);
 	EXPECT_EQ(r.out, lines({1, 2}));
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 	EXPECT_TRUE(fs::is_empty(dir));
 }
 

@@ -64,8 +64,7 @@ protected:
 		std::string text = lines(v);
 		spit(data(), text);
 		Result r = run("orderdisk", std::to_string(v.size()) + "\n", o);
-		EXPECT_EQ(r.err, "");
-		EXPECT_EQ(r.status, 0);
+		expect_success(r);
 		std::vector<int64_t> s = v;
 		std::sort(s.begin(), s.end());
 		EXPECT_TRUE(slurp(sorted()) == lines(s)) << "sorted.txt is not the sorted table";
@@ -91,8 +90,7 @@ TEST_P(OrderdiskTable, Case)
 	if (c.status != 0) {
 		expect_failure(r, c.err);
 	} else {
-		EXPECT_EQ(r.err, "");
-		EXPECT_EQ(r.status, 0);
+		expect_success(r);
 	}
 	EXPECT_TRUE(fs::exists(sorted()));
 	EXPECT_EQ(slurp(sorted()), eol(c.sorted));
@@ -109,7 +107,7 @@ TEST_F(Orderdisk, CreatesSortedFile)
 {
 	spit(data(), four);
 	Result r = run("orderdisk", "4");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 	EXPECT_EQ(slurp(sorted()), lines({1, 3, 5, 9}));
 }
 
@@ -221,8 +219,7 @@ TEST_F(Orderdisk, DirectoryInPlaceOfData)
 
 	// With no value to read, the directory makes no difference.
 	r = run("orderdisk", "0");
-	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 }
 
 TEST_F(Orderdisk, DirectoryInPlaceOfSortedFile)
@@ -238,6 +235,44 @@ TEST_F(Orderdisk, DirectoryInPlaceOfSortedFile)
 	EXPECT_EQ(slurp(data()), four);
 }
 
+// sorted.txt that is rdata.txt under another name: emptying it would destroy the
+// data, so the run refuses before it empties anything, whatever the count.
+struct Alias {
+	const char* name;
+	bool symbolic;      // a symbolic link, or else a hard link
+	const char* count;
+};
+
+const Alias aliases[] = {
+	{"SymbolicLinkCountZero", true, "0"},
+	{"SymbolicLinkCountFive", true, "5"},
+	{"HardLinkCountZero", false, "0"},
+	{"HardLinkCountFive", false, "5"},
+};
+
+void PrintTo(const Alias& a, std::ostream* os) { *os << a.name; }
+
+class OrderdiskAlias : public Orderdisk, public ::testing::WithParamInterface<Alias> {};
+
+TEST_P(OrderdiskAlias, SortedFileIsTheDataFile)
+{
+	const Alias& a = GetParam();
+	const std::string text = "5\n3\n9\n1\n7\n";
+	spit(data(), text);
+	if (a.symbolic)
+		fs::create_symlink("rdata.txt", sorted());
+	else
+		fs::create_hard_link(data(), sorted());
+	Result r = run("orderdisk", a.count);
+	expect_failure(r, "orderdisk: sorted.txt is the same file as rdata.txt\n");
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(slurp(data()), text);
+	EXPECT_EQ(fs::is_symlink(sorted()), a.symbolic);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, OrderdiskAlias, ::testing::ValuesIn(aliases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // A byte 0x1A ends a Windows text file and is junk elsewhere: either way the reading
 // stops there, and both builds write the same result. Also where it follows 4094
 // other bytes, where a reader that takes a byte at a time through some C libraries'
@@ -246,8 +281,7 @@ TEST_F(Orderdisk, ByteOneAStopsTheReads)
 {
 	spit(data(), "5\r\n3\r\n\x1a\r\n9\r\n1\r\n");
 	Result r = run("orderdisk", "4");
-	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 	EXPECT_EQ(slurp(sorted()), lines({0, 0, 3, 5}));
 
 	std::string text;
@@ -259,7 +293,7 @@ TEST_F(Orderdisk, ByteOneAStopsTheReads)
 	ASSERT_EQ(text.find('\x1a'), 4094u);
 	spit(data(), text);
 	r = run("orderdisk", "1400");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 	std::vector<int64_t> want(35, 0);
 	want.insert(want.end(), 1364, 1);
 	want.push_back(7);

@@ -1,12 +1,21 @@
 // The standard streams and read errors, for all three programs end to end: a read
-// that fails with an error ends the run with the message and status 1, and nothing
-// is written; a closed standard stream never lends its number to a data file; and
-// what a program does not read from standard input stays there for the next one.
+// that fails with an error, before a number or just after its digits, ends the run
+// with the message and status 1, and nothing is written; a closed standard stream
+// never lends its number to a data file; and what a program does not read from
+// standard input stays there for the next one.
 
 #include "harness.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <sstream>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace e2e {
 namespace {
@@ -60,6 +69,148 @@ TEST_P(StreamsFolder, FolderAsStandardInput)
 INSTANTIATE_TEST_SUITE_P(Programs, StreamsFolder, ::testing::ValuesIn(folders),
                          [](const auto& p) { return std::string(p.param.prog); });
 
+// Standard input whose read fails just after the digits of a number: the digits
+// still on their way are unknown, so the number is not taken as ended there.
+enum class Source {
+	NonBlocking,  // a pipe with O_NONBLOCK that runs dry while its writer stays open: EAGAIN
+	Terminal,     // a raw pty whose other end closes while the program waits on it: EIO
+	Reset,        // a TCP connection on loopback reset by its peer: ECONNRESET
+};
+
+struct Cut {
+	const char* name;
+	const char* prog;
+	Source source;
+	std::string in;      // what arrives before the failed read
+	const char* reason;  // of the native build
+	const char* output;  // the file it creates, which must stay empty, or nullptr
+};
+
+const Cut cuts[] = {
+	{"NumgenNonBlocking", "numgen", Source::NonBlocking, "13", "Resource temporarily unavailable", "rdata.txt"},
+	{"OrderdiskNonBlocking", "orderdisk", Source::NonBlocking, "13", "Resource temporarily unavailable", "sorted.txt"},
+	{"OrderconNonBlocking", "ordercon", Source::NonBlocking, "2 5 9", "Resource temporarily unavailable", nullptr},
+	{"OrderconTerminal", "ordercon", Source::Terminal, "2 5 9", "Input/output error", nullptr},
+	{"OrderdiskReset", "orderdisk", Source::Reset, "13", "Connection reset by peer", "sorted.txt"},
+};
+
+void PrintTo(const Cut& c, std::ostream* os) { *os << c.name; }
+
+// Whether a thread of any process is in a read of a descriptor open on path: the
+// program, or under wine the conhost.exe that reads its terminal for it.
+bool reading(const std::string& path)
+{
+	std::error_code ec;
+	for (const auto& proc : fs::directory_iterator("/proc", ec)) {
+		std::error_code none;
+		for (const auto& task : fs::directory_iterator(proc.path() / "task", none)) {
+			// "nr arg0 ...", the first argument in hexadecimal; "running" when in none.
+			std::istringstream call(slurp(task.path() / "syscall"));
+			long nr = -1, fd = -1;
+			if (call >> nr >> std::hex >> fd && nr == SYS_read &&
+			    fs::read_symlink(proc.path() / "fd" / std::to_string(fd), none) == path)
+				return true;
+		}
+	}
+	return false;
+}
+
+// Bytes that the socket fd has received and no one has read yet.
+int unread(int fd)
+{
+	int k = -1;
+	ioctl(fd, FIONREAD, &k);
+	return k;
+}
+
+class StreamsCut : public Streams, public ::testing::WithParamInterface<Cut> {};
+
+TEST_P(StreamsCut, ReadFailsAfterTheDigits)
+{
+	const Cut& c = GetParam();
+	if (windows() && c.source == Source::NonBlocking)
+		GTEST_SKIP() << "wine waits on a non-blocking pipe as a Windows read of a pipe would: no EAGAIN reaches the program";
+	if (windows() && c.source == Source::Terminal)
+		GTEST_SKIP() << "wine's console hands a program a terminal's input by whole lines, so a read cannot fail within a number";
+	spit(file("rdata.txt"), data);
+	if (c.output)
+		spit(file(c.output), "old\n");
+
+	// ours: the test's end; theirs: the program's standard input.
+	int ours = -1, theirs = -1;
+	std::string tty;
+	if (c.source == Source::NonBlocking) {
+		int p[2];
+		ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+		ours = p[1];
+		theirs = p[0];
+		ASSERT_EQ(fcntl(theirs, F_SETFL, O_NONBLOCK), 0);
+	} else if (c.source == Source::Terminal) {
+		ours = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+		ASSERT_GE(ours, 0);
+		ASSERT_EQ(grantpt(ours), 0);
+		ASSERT_EQ(unlockpt(ours), 0);
+		tty = ptsname(ours);
+		theirs = open(tty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+		ASSERT_GE(theirs, 0);
+		termios t;
+		ASSERT_EQ(tcgetattr(theirs, &t), 0);
+		cfmakeraw(&t);
+		ASSERT_EQ(tcsetattr(theirs, TCSANOW, &t), 0);
+	} else {
+		int l = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		sockaddr_in a{};
+		a.sin_family = AF_INET;
+		a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		socklen_t len = sizeof a;
+		ASSERT_EQ(bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+		ASSERT_EQ(listen(l, 1), 0);
+		ASSERT_EQ(getsockname(l, reinterpret_cast<sockaddr*>(&a), &len), 0);
+		theirs = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		ASSERT_EQ(connect(theirs, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+		ours = accept4(l, nullptr, nullptr, SOCK_CLOEXEC);
+		ASSERT_GE(ours, 0);
+		close(l);
+	}
+	ASSERT_EQ(write(ours, c.in.data(), c.in.size()), ssize_t(c.in.size()));
+
+	Options o;
+	o.stdin_fd = theirs;
+	Child ch = start(c.prog, dir, o);
+	if (c.source == Source::Terminal) {
+		// Closed while the program waits in its next read, which then fails;
+		// a read begun after the close would find the end of the input instead.
+		close(theirs);
+		EXPECT_TRUE(until([&] { return reading(tty); }));
+	} else if (c.source == Source::Reset) {
+		// Reset once the program has taken what was sent: its next read fails,
+		// whether it has begun or not.
+		EXPECT_TRUE(until([&] { return unread(theirs) == 0; }));
+		close(theirs);
+		linger off{1, 0};
+		setsockopt(ours, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+	} else {
+		close(theirs);
+	}
+	if (c.source != Source::NonBlocking)
+		close(ours);
+	Result r = wait(ch, "");
+	if (c.source == Source::NonBlocking)
+		close(ours);
+
+	expect_failure(r, std::string(c.prog) + ": error reading standard input: " + c.reason + "\n");
+	EXPECT_EQ(r.out, "");
+	if (c.output) {
+		EXPECT_EQ(slurp(file(c.output)), "");
+	}
+	if (std::string(c.prog) != "numgen") {
+		EXPECT_EQ(slurp(file("rdata.txt")), data);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StreamsCut, ::testing::ValuesIn(cuts),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // Every read of /proc/self/mem at its start fails with an I/O error.
 TEST_F(Streams, DataFileWhoseReadsFail)
 {
@@ -73,8 +224,7 @@ TEST_F(Streams, DataFileWhoseReadsFail)
 
 	// With no value to read, the file is never read.
 	r = run("orderdisk", "0\n");
-	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 }
 
 // A closed standard input reads as an empty one: no count. orderdisk must not take
@@ -87,19 +237,16 @@ TEST_F(Streams, ClosedStandardInputHasNoCount)
 	o.closed = {0};
 	spit(file("rdata.txt"), data);
 	Result r = run("orderdisk", "", o);
-	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 	EXPECT_EQ(slurp(file("sorted.txt")), "");
 	EXPECT_EQ(slurp(file("rdata.txt")), data);
 
 	r = run("ordercon", "", o);
 	EXPECT_EQ(r.out, "");
-	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 
 	r = run("numgen", "", o);
-	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 	EXPECT_EQ(slurp(file("rdata.txt")), "");
 }
 
@@ -113,11 +260,9 @@ TEST_F(Streams, ClosedStandardOutput)
 	expect_failure(r, "ordercon: error writing standard output: Bad file descriptor\n");
 
 	r = run("numgen", "4", o);
-	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 	r = run("orderdisk", "4", o);
-	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 	std::vector<int64_t> v = numbers(slurp(file("rdata.txt")));
 	EXPECT_EQ(v.size(), 4u);
 	std::sort(v.begin(), v.end());
@@ -137,7 +282,7 @@ TEST_F(Streams, ClosedStandardError)
 
 	r = run("ordercon", "3 2 1 3", o);
 	EXPECT_EQ(r.out, lines({1, 2, 3}));
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 }
 
 // What a program leaves unread on a seekable standard input, the next program of
@@ -168,8 +313,7 @@ TEST_P(StreamsRest, UnreadInputStaysForTheNextProgram)
 	spit(file("rdata.txt"), data);
 	spit(file("in.txt"), c.in);
 	Result r = shell("{ " + command(c.prog) + "; cat; } < in.txt", dir);
-	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(r.status, 0);
+	expect_success(r);
 	EXPECT_EQ(r.out, eol(c.out) + c.rest);
 }
 
