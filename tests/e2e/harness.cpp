@@ -18,7 +18,7 @@ namespace e2e {
 static struct {
 	std::string bin = ".";
 	std::string exe;
-	std::string runner;
+	std::vector<std::string> runner;  // the program that runs them, and its arguments
 	bool crlf = false;
 } config;
 
@@ -76,8 +76,7 @@ static void die(const char* what)
 static std::vector<std::string> argv0(const std::string& prog)
 {
 	std::vector<std::string> args;
-	if (!config.runner.empty())
-		args.push_back(config.runner);
+	args = config.runner;
 	args.push_back(config.bin + "/" + prog + config.exe);
 	return args;
 }
@@ -303,7 +302,7 @@ int main(int argc, char** argv)
 		else if (flag == "--exe=")
 			e2e::config.exe = v;
 		else if (flag == "--runner=")
-			e2e::config.runner = v;
+			e2e::config.runner.push_back(v);
 		else if (flag == "--eol=")
 			e2e::config.crlf = v == "crlf";
 		else if (flag == "--env=")
