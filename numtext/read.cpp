@@ -168,15 +168,17 @@ int readplain(int fd, int32_t* v, int32_t count, size_t len)
 //    first byte to the first byte after it.
 //
 // Two parts of it have a form for each kind of processor, and the same results on
-// all: classify, the masks of a window (with signs, the masks of its signs, where
-// classify leaves them out: only a window that is not white space and digits alone
-// needs them), and digitvalue, the value of a run of digits. Each form is a struct
-// of these, which the parse takes as a parameter.
+// all: classify, the masks of a window and whether it is white space and digits
+// alone (with rest, the masks that classify may leave out, which only a window of
+// other bytes needs), and digitvalue, the value of a run of digits. Each form is a
+// struct of these, which the parse takes as a parameter.
 
 // Bit i of each mask is set where byte i of the window is one of the six white-space
 // bytes, a digit, a sign, a minus sign.
+// simple: whether the window holds white space and digits alone.
 struct classes {
 	uint64_t space, digit, sign, minus;
+	bool simple;
 };
 
 // The portable form. The window is classified 16 bytes at a time in the vector
@@ -235,24 +237,30 @@ struct portableparse {
 #endif
 	}
 
-	// White space and digits only: the signs cost as much again, and the text that
-	// numgen writes has none, so they wait for signs.
+	// The digits, and whether the window is white space and digits alone; the
+	// rest waits for rest, which the text that numgen writes never needs.
 	static classes classify(const char* w)
 	{
-		classes m = {0, 0, 0, 0};
+		classes m = {0, 0, 0, 0, false};
+		bytes16 simple = splat(0xff);
 		for (int j = 0; j < 4; j++) {
 			bytes16 x = load16(w + 16 * j);
-			bytes16 t = x - splat('\t');
-			m.space |= bits16((t < 5) | (x == ' ')) << (16 * j);
-			m.digit |= bits16(bytes16(x - splat('0')) < 10) << (16 * j);
+			auto digit = bytes16(x - splat('0')) < 10;
+			simple &= bytes16(digit | (bytes16(x - splat('\t')) < 5) | (x == ' '));
+			m.digit |= bits16(digit) << (16 * j);
 		}
+		uint64_t all[2];
+		memcpy(all, &simple, 16);
+		m.simple = (all[0] & all[1]) == ~uint64_t(0);
 		return m;
 	}
 
-	static void signs(const char* w, classes& m)
+	// The white space and the signs.
+	static void rest(const char* w, classes& m)
 	{
 		for (int j = 0; j < 4; j++) {
 			bytes16 x = load16(w + 16 * j);
+			m.space |= bits16((bytes16(x - splat('\t')) < 5) | (x == ' ')) << (16 * j);
 			m.sign |= bits16((x == '-') | (x == '+')) << (16 * j);
 			m.minus |= bits16(x == '-') << (16 * j);
 		}
@@ -270,13 +278,16 @@ struct portableparse {
 
 	// The value of the nd digits (1 to 15) that end at e - 1: the 16 bytes ending
 	// there as two words, the bytes before the run masked off, and of each digit
-	// its low four bits, which are its value.
+	// its low four bits, which are its value. The masks are made without branches,
+	// which the mixed lengths of random values would mispredict.
 	static uint64_t digitvalue(const char* e, unsigned nd)
 	{
 		assert(nd >= 1 && nd <= 15);
 		const uint64_t nibbles = 0x0f0f0f0f0f0f0f0fu;
-		uint64_t last = word(e - 8) & nibbles & (nd >= 8 ? ~uint64_t(0) : ~uint64_t(0) << (8 * (8 - nd)));
-		uint64_t first = nd > 8 ? word(e - 16) & nibbles & ~uint64_t(0) << (8 * (16 - nd)) : 0;
+		unsigned inlast = nd < 8 ? nd : 8;  // 1 to 8 digits in the last word
+		unsigned infirst = nd - inlast;     // 0 to 7 in the one before
+		uint64_t last = word(e - 8) & nibbles & ~uint64_t(0) << (8 * (8 - inlast));
+		uint64_t first = word(e - 16) & nibbles & ~(~uint64_t(0) >> (8 * infirst));
 		return eight(first) * 100000000u + eight(last);
 	}
 };
@@ -302,7 +313,7 @@ struct sse2parse {
 
 	static classes classify(const char* w)
 	{
-		classes m = {0, 0, 0, 0};
+		classes m = {0, 0, 0, 0, false};
 		for (int j = 0; j < 4; j++) {
 			__m128i x = load16(w + 16 * j);
 			__m128i t = _mm_sub_epi8(x, _mm_set1_epi8('\t'));
@@ -317,11 +328,12 @@ struct sse2parse {
 			m.sign |= uint64_t(unsigned(_mm_movemask_epi8(sign))) << (16 * j);
 			m.minus |= uint64_t(unsigned(_mm_movemask_epi8(minus))) << (16 * j);
 		}
+		m.simple = (m.space | m.digit) == ~uint64_t(0);
 		return m;
 	}
 
-	// classify has found the signs already.
-	static void signs(const char*, classes&) {}
+	// classify has found them all already.
+	static void rest(const char*, classes&) {}
 
 	// The value of the nd digits (1 to 15) that end at e - 1: the 16 bytes ending
 	// there, less '0', the bytes before the run masked off; then pairs, fours and
@@ -436,10 +448,10 @@ static int32_t windows(const char** pp, const char* e, int32_t* v, int32_t k, in
 	while (e - w >= 64) {
 		classes m = Form::classify(w);
 		windowend at;
-		if ((m.space | m.digit) == ~uint64_t(0)) {
+		if (m.simple) {
 			at = digitswindow<Form>(w, m, v, k, count);
 		} else {
-			Form::signs(w, m);
+			Form::rest(w, m);
 			at = anywindow<Form>(w, m, v, k, count);
 		}
 		w += at.pos;
