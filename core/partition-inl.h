@@ -10,7 +10,7 @@
 //   from the kernel:
 //     lanes                 slots per vector, 4 or 8
 //     vec                   a vector of lanes slots
-//     load(s)               the vector of the lanes slots from s on
+//     loadvec(s)            the vector of the lanes slots from s on
 //     broadcast(p)          the vector with p in every lane
 //     stopmask(v, pv, left) bit i set where lane i of v stops the left scan (v >= p)
 //                           or the right scan (v <= p)
@@ -56,7 +56,7 @@ static int32_t stops(const int32_t* s, int32_t p, uint8_t* o, bool left)
 	vec pv = broadcast(p);
 	int32_t n = 0;
 	for (int32_t k = 0; k < block; k += lanes)
-		addstops(o, n, k, stopmask(load(s + k), pv, left));
+		addstops(o, n, k, stopmask(loadvec(s + k), pv, left));
 	return n;
 }
 
@@ -70,7 +70,7 @@ static int32_t bothstops(const int32_t* s, int32_t len, int32_t p, uint8_t* a, u
 	int32_t na = 0, k = 0;
 	nb = 0;
 	for (; k + lanes <= len; k += lanes) {
-		vec v = load(s + k);
+		vec v = loadvec(s + k);
 		addstops(a, na, k, stopmask(v, pv, true));
 		addstops(b, nb, k, stopmask(v, pv, false));
 	}

@@ -106,7 +106,7 @@ struct vec {
 	int32_t v[lanes];
 };
 
-static inline vec load(const int32_t* s)
+static inline vec loadvec(const int32_t* s)
 {
 	vec x;
 	memcpy(x.v, s, sizeof x.v);
@@ -166,7 +166,7 @@ namespace sse2 {
 const int32_t lanes = 4;
 using vec = __m128i;
 
-static inline vec load(const int32_t* s) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)); }
+static inline vec loadvec(const int32_t* s) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)); }
 static inline vec broadcast(int32_t p) { return _mm_set1_epi32(p); }
 
 static inline __m128i passes(__m128i v, __m128i pv, bool left)
@@ -209,7 +209,7 @@ namespace avx2 {
 const int32_t lanes = 8;
 using vec = __m256i;
 
-static inline vec load(const int32_t* s) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)); }
+static inline vec loadvec(const int32_t* s) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)); }
 static inline vec broadcast(int32_t p) { return _mm256_set1_epi32(p); }
 
 static inline __m256i passes(__m256i v, __m256i pv, bool left)

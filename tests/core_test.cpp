@@ -61,7 +61,7 @@ std::string casename(const ::testing::TestParamInfo<std::tuple<kernel, T>>& p)
 }
 
 // Fills slot 1 onward with v and every other slot with a fence value.
-void load(const std::vector<int32_t>& v)
+void filltable(const std::vector<int32_t>& v)
 {
 	std::fill(d, d + slots + 1, fence);
 	std::copy(v.begin(), v.end(), d + 1);
@@ -104,7 +104,7 @@ class Partition : public OnKernel<std::tuple<kernel, Split>> {};
 TEST_P(Partition, SplitAndTable)
 {
 	const Split& s = std::get<1>(GetParam());
-	load(s.in);
+	filltable(s.in);
 	EXPECT_EQ(partition(s.l, s.r), s.j);
 	EXPECT_EQ(table(1, int32_t(s.in.size())), s.out);
 	EXPECT_EQ(d[0], fence);
@@ -142,7 +142,7 @@ class Quicksort : public OnKernel<std::tuple<kernel, Sort>> {};
 TEST_P(Quicksort, Table)
 {
 	const Sort& s = std::get<1>(GetParam());
-	load(s.in);
+	filltable(s.in);
 	quicksort(s.l, s.r);
 	EXPECT_EQ(table(1, int32_t(s.in.size())), s.out);
 	EXPECT_EQ(d[0], fence);
@@ -246,7 +246,7 @@ TEST_P(QuicksortRandom, MatchesStdSort)
 		std::vector<int32_t> v(static_cast<size_t>(len));
 		for (auto& x : v)
 			x = int32_t(rng()) % (len / 2 + 1);
-		load(v);
+		filltable(v);
 		quicksort(1, len);
 		std::sort(v.begin(), v.end());
 		ASSERT_EQ(table(1, len), v) << len << " values";
@@ -274,7 +274,7 @@ TEST_P(Adversary, FullTableSorts)
 	const bool largest = std::get<1>(GetParam()).largest;
 	const int32_t n = slots - 1;
 	std::vector<int32_t> v = adversary(n, largest);
-	load(v);
+	filltable(v);
 	// Every split of the plain loop must take off one slot only, or the arrangement
 	// is not the worst case it claims to be.
 	std::vector<int32_t> t(d, d + slots + 1);
@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Arrangements, Adversary,
 // without), and the portable one, last, runs everywhere.
 TEST(Dispatch, ChoosesFirstThatRuns)
 {
-	load({3, 1, 2});
+	filltable({3, 1, 2});
 	EXPECT_EQ(partition(1, 3), 1);
 	const kernel* k = std::find_if(allkernels, endkernels, [](const kernel& x) { return x.runs(); });
 	ASSERT_NE(k, endkernels);
