@@ -129,21 +129,15 @@ static inline unsigned stopmask(vec v, vec pv, bool left)
 	return m;
 }
 
-// Whether every value of the len slots from s on, a multiple of lanes, is below p
-// (or with above, above it): lanes independent chains of and-ed compares, which the
-// compiler can keep in vector registers, then the lanes and-ed into one.
+// Whether every value of the len slots from s on is below p (or with above, above
+// it): the compares and-ed, one reduction, which the compiler splits into chains in
+// vector registers.
 template <bool above>
 static inline bool allpass(const int32_t* s, int32_t len, int32_t p)
 {
-	int32_t a[lanes];
-	for (int32_t i = 0; i < lanes; i++)
-		a[i] = -1;
-	for (int32_t k = 0; k < len; k += lanes)
-		for (int32_t i = 0; i < lanes; i++)
-			a[i] &= -int32_t(above ? s[k + i] > p : s[k + i] < p);
-	int32_t all = a[0];
-	for (int32_t i = 1; i < lanes; i++)
-		all &= a[i];
+	int32_t all = -1;
+	for (int32_t k = 0; k < len; k++)
+		all &= -int32_t(above ? s[k] > p : s[k] < p);
 	return all != 0;
 }
 

@@ -27,6 +27,11 @@ bool windows()
 	return config.exe == ".exe";
 }
 
+bool emulated()
+{
+	return !windows() && !config.runner.empty();
+}
+
 std::string eol(const std::string& text)
 {
 	if (!config.crlf)

@@ -42,6 +42,9 @@ struct Options {
 // True when the programs under test are the Windows build.
 bool windows();
 
+// True when they are a cross build run under an emulator (qemu-user).
+bool emulated();
+
 // The platform's text line end put in place of every "\n" of text.
 std::string eol(const std::string& text);
 
