@@ -130,8 +130,10 @@ static inline unsigned stopmask(vec v, vec pv, bool left)
 }
 
 // Whether every value of the len slots from s on is below p (or with above, above
-// it): the compares and-ed, one reduction, which the compiler splits into chains in
-// vector registers.
+// it): the compares and-ed, one reduction, which the optimiser splits into chains
+// in vector registers. (Eight chains written out, one a lane, were some 12 % faster
+// on the adversarial arrangements, but three times as slow unoptimised, as the
+// sanitizer build runs them: 83 s against 26 s for one full table.)
 template <bool above>
 static inline bool allpass(const int32_t* s, int32_t len, int32_t p)
 {
@@ -216,8 +218,9 @@ static inline unsigned stopmask(vec v, vec pv, bool left)
 	return unsigned(~_mm256_movemask_ps(_mm256_castsi256_ps(passes(v, pv, left))) & 255);
 }
 
-// As the portable kernel's: a tree of max or min over the loads, then one compare
-// and one test of its mask.
+// No slot stops the left scan exactly when the largest value is below p, and none
+// stops the right scan when the smallest is above it: a tree of max or min over
+// the loads, then one compare and one test of its mask.
 static inline __m256i fold(__m256i a, __m256i b, bool left)
 {
 	return left ? _mm256_max_epi32(a, b) : _mm256_min_epi32(a, b);
