@@ -27,7 +27,7 @@
 int32_t n;
 
 static char text[size_t(writebatch) * linemax];  // the bytes written, a pattern
-static char block[fileblock];
+static char block[readsize];
 static int32_t v[writebatch];
 
 static void put(FILE* f, const char* name, size_t k)

@@ -3,12 +3,16 @@
 #
 # Builds the bench preset (optimised, in build/bench), then in the scratch folder
 # build/bench/run measures, side by side in this one run:
-#   - quicksort, and each of its kernels, against std::sort and against the plain
+#   - quicksort, and each of its kernels (AVX2, SSE2 and the portable one that
+#     other processors run), against std::sort and against the plain
 #     loop on 131071 values in six arrangements (Google Benchmark), with the
 #     benchmark built in two link orders and run in turn, three times each (nine
 #     for the four short arrangements): each figure is the worse order's best run;
 #     and the comparisons per ns on the adversarial arrangements against a bare
 #     scan over the same slots;
+#   - the data file's parse on 131071 values of numgen's text, and of a text with
+#     signs and blanks: the vector parse, its portable form, the plain rules
+#     (Google Benchmark, best of three runs);
 #   - orderdisk on 131071 values from numgen against LC_ALL=C sort -n, and numgen
 #     with 10000000 against shuf -r (hyperfine, median of the runs), each also
 #     against its floor: bench/floor.cpp, the same system calls on as many bytes
@@ -42,6 +46,7 @@ peak=$root/build/bench/bench/peak
 floor=$root/build/bench/bench/floor
 # The values of one batch of the writer, as the build defines it.
 batch=$("$floor" batch)
+readbench=$root/build/bench/bench/read_bench
 
 run=$root/build/bench/run
 rm -rf "$run"
@@ -101,18 +106,20 @@ in the two orders, since where the linker puts the code moves its speed; each fi
 is the worse order's best run:
 
 EOF
-echo "| arrangement | quicksort | SSE2 kernel | AVX2 kernel | std::sort | plain loop | quicksort / std::sort | quicksort / plain loop |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "| arrangement | quicksort | AVX2 kernel | SSE2 kernel | portable kernel | std::sort | plain loop | quicksort / std::sort | quicksort / plain loop | portable / SSE2 |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
 for a in random few sorted reversed adversary_smallest adversary_largest; do
 	q=$(micro "quicksort/$a")
 	s=$(micro "std::sort/$a")
 	p=$(micro "plainloop/$a")
-	printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "$a" "$(fmt "$q")" "$(fmt "$(micro "sse2/$a")")" \
-		"$(fmt "$(micro "avx2/$a")")" "$(fmt "$s")" "$(fmt "$p")" "$(ratio "$q" "$s")" "$(ratio "$q" "$p")"
+	printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$a" "$(fmt "$q")" "$(fmt "$(micro "avx2/$a")")" \
+		"$(fmt "$(micro "sse2/$a")")" "$(fmt "$(micro "portable/$a")")" "$(fmt "$s")" "$(fmt "$p")" \
+		"$(ratio "$q" "$s")" "$(ratio "$q" "$p")" "$(ratio "$(micro "portable/$a")" "$(micro "sse2/$a")")"
 done
 echo
-echo "quicksort is the kernel the programs choose for this processor; few: 16 distinct"
-echo "values; adversary_smallest and adversary_largest: the arrangements that make the"
+echo "quicksort is the kernel the programs choose for this processor; the portable"
+echo "kernel is the one every other processor runs; few: 16 distinct values;"
+echo "adversary_smallest and adversary_largest: the arrangements that make the"
 echo "middle slot's value the smallest, or the largest, of every range."
 echo
 # The comparisons of the splits in a second of sorting, against the bare scan.
@@ -139,6 +146,27 @@ for a in random few sorted reversed adversary_smallest adversary_largest; do
 	spread=$(awk -v a="$spread" -v b="$w" 'BEGIN { print (b > a ? b : a) }')
 	printf '| %s | %s | %s | %s |\n' "$a" "$(fmt "$o1")" "$(fmt "$o2")" "$w"
 done
+echo
+
+# --- the data file's parse --------------------------------------------------------
+for r in 1 2 3; do
+	"$readbench" --benchmark_format=csv 2>/dev/null >"$run/read.$r.csv"
+done
+# parse NAME: the best of the three runs, in ms
+parse() { cat "$run"/read.*.csv | awk -F, -v n="\"$1\"" '$1 == n { print $3 }' | sort -g | sed -n 1p; }
+echo "The data file's parse, 131071 values read from the page cache, ms (the best of"
+echo "three runs):"
+echo
+echo "| text | vector parse | portable form | plain rules | portable / vector |"
+echo "|---|---|---|---|---|"
+for t in numgen signed; do
+	printf '| %s | %s | %s | %s | %s |\n' "$t" "$(fmt "$(parse "vector/$t")")" "$(fmt "$(parse "portable/$t")")" \
+		"$(fmt "$(parse "plain/$t")")" "$(ratio "$(parse "portable/$t")" "$(parse "vector/$t")")"
+done
+echo
+echo "numgen: the text numgen writes; signed: the same values, every other one negative,"
+echo "after one or two blanks. The vector parse is SSE2 on x86-64 and the portable form"
+echo "elsewhere."
 echo
 
 # --- whole programs against the tools a user would run instead, and their floors -
@@ -333,6 +361,8 @@ target "quicksort / std::sort, random" "$(ratio "$(micro quicksort/random)" "$(m
 target "quicksort / plain loop, adversary_smallest" "$(ratio "$(micro quicksort/adversary_smallest)" "$(micro plainloop/adversary_smallest)")" 0.08
 target "quicksort / plain loop, adversary_largest" "$(ratio "$(micro quicksort/adversary_largest)" "$(micro plainloop/adversary_largest)")" 0.08
 target "quicksort, worse link order / better, any arrangement" "$spread" 1.15
+target "portable kernel / SSE2 kernel, random" "$(ratio "$(micro portable/random)" "$(micro sse2/random)")" 1.5
+target "portable parse / vector parse, numgen's text" "$(ratio "$(parse portable/numgen)" "$(parse vector/numgen)")" 2
 target "orderdisk / sort -n, 131071 values" "$(ratio "$od" "$sn")" 0.12
 target "numgen / shuf, 10000000 values" "$(ratio "$ng" "$sh")" 0.2
 target "numgen / its floor, 10000000 values" "$(ratio "$ng" "$ngf")" 1.4

@@ -14,8 +14,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#if defined(__x86_64__)
 #include <immintrin.h>
+#endif
+
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -141,35 +144,46 @@ const sorter sorters[] = {
 	{"quicksort", sortquick, nullptr},
 	{"std::sort", sortstd, nullptr},
 	{"plainloop", sortplain, nullptr},
-	{"sse2", sortquick, partition_sse2},
-	{"avx2", sortquick, partition_avx2},
 };
 
-void run(benchmark::State& st, int k, const sorter& s)
+// One sort: a sorter, or quicksort with one kernel of the list (each kernel is
+// measured under its name).
+void run(benchmark::State& st, int k, const sorter& s, const kernel* with)
 {
 	std::vector<int32_t> v = shapes[k].make();
 	st.counters["comparisons"] = comparisons(k, v);
-	if (s.with == partition_avx2 && !hasavx2()) {
-		st.SkipWithError("this processor has no AVX2");
+	if (with && !with->runs()) {
+		st.SkipWithError("this processor does not run this kernel");
 		return;
 	}
-	int32_t (*saved)(int32_t, int32_t) = kernel;
-	if (s.with)
-		kernel = s.with;
+	int32_t (*saved)(int32_t, int32_t) = chosenkernel;
+	if (with)
+		chosenkernel = with->partition;
 	for (auto _ : st) {
 		std::copy(v.begin(), v.end(), d + 1);
 		s.sort();
 		benchmark::DoNotOptimize(d);
 		benchmark::ClobberMemory();
 	}
-	kernel = saved;
+	chosenkernel = saved;
 	if (!std::is_sorted(d + 1, d + cap + 1))
 		st.SkipWithError("not sorted");
 }
 
+#if defined(__x86_64__)
+// Whether the processor runs the AVX2 kernel of the list.
+bool avx2runs()
+{
+	for (size_t i = 0; i < nkernels; i++)
+		if (std::string(kernels[i].name) == "avx2")
+			return kernels[i].runs();
+	return false;
+}
+
+AVX2_BEGIN
 // Whether any value of the len slots from s on (a multiple of 32) is >= p: the
 // no-stop test of the AVX2 kernel with nothing around it.
-__attribute__((target("avx2"))) bool anystop(const int32_t* s, int32_t len, __m256i pv)
+bool anystop(const int32_t* s, int32_t len, __m256i pv)
 {
 	const __m256i* v = reinterpret_cast<const __m256i*>(s);
 	__m256i a0 = _mm256_loadu_si256(v), a1 = _mm256_loadu_si256(v + 1);
@@ -188,14 +202,14 @@ __attribute__((target("avx2"))) bool anystop(const int32_t* s, int32_t len, __m2
 // sort, slots 1..r for r from 131071 down, read upward (the left scan), or
 // l..131071 for l from 1 up, read downward (the right scan), in 256 slots a step
 // as the kernel passes them.
-__attribute__((target("avx2"))) void bound(benchmark::State& st, const shape& a)
+void bound(benchmark::State& st, const shape& a)
 {
 	const int32_t step = 256;
 	double slots = 0;
 	for (int32_t len = cap; len > 1; len--)
 		slots += len / step * step;
 	st.counters["comparisons"] = slots;
-	if (!hasavx2()) {
+	if (!avx2runs()) {
 		st.SkipWithError("this processor has no AVX2");
 		return;
 	}
@@ -215,17 +229,25 @@ __attribute__((target("avx2"))) void bound(benchmark::State& st, const shape& a)
 		benchmark::DoNotOptimize(stops);
 	}
 }
+AVX2_END
+#endif
 
 int reg = [] {
 	for (int k = 0; k < nshapes; k++) {
 		for (const sorter& s : sorters)
 			benchmark::RegisterBenchmark((std::string(s.name) + "/" + shapes[k].name).c_str(),
-			                             [k, &s](benchmark::State& st) { run(st, k, s); })
+			                             [k, &s](benchmark::State& st) { run(st, k, s, nullptr); })
 			    ->Unit(benchmark::kMillisecond);
+		for (size_t i = 0; i < nkernels; i++)
+			benchmark::RegisterBenchmark((std::string(kernels[i].name) + "/" + shapes[k].name).c_str(),
+			                             [k, i](benchmark::State& st) { run(st, k, sorters[0], &kernels[i]); })
+			    ->Unit(benchmark::kMillisecond);
+#if defined(__x86_64__)
 		if (shapes[k].scan != 0)
 			benchmark::RegisterBenchmark((std::string("bound/") + shapes[k].name).c_str(),
 			                             [k](benchmark::State& st) { bound(st, shapes[k]); })
 			    ->Unit(benchmark::kMillisecond);
+#endif
 	}
 	return 0;
 }();

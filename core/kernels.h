@@ -1,19 +1,39 @@
-// The partition kernels of the sort core, for the tests and benchmarks that run each
-// one directly. The programs never see this header: they call partition and
-// quicksort, which run the kernel chosen for the processor.
+// The list of the sort core's partition kernels, for the choice at the first call
+// and for the tests, fuzz target and benchmarks that run each one directly. The
+// programs never see this header: they call partition and quicksort, which run the
+// kernel chosen for the processor.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-// The same contract as partition, and the same table and split point as the plain
-// loop, by SSE2 (every x86-64 processor) or AVX2. partition_avx2 needs a processor
-// with AVX2.
-int32_t partition_sse2(int32_t l, int32_t r);
-int32_t partition_avx2(int32_t l, int32_t r);
+// A partition kernel: the same contract as partition, and the same table and split
+// point as the plain loop, by the vector instructions of one kind of processor.
+struct kernel {
+	const char* name;
+	bool (*runs)();  // whether this processor, and the system, run its instructions
+	int32_t (*partition)(int32_t l, int32_t r);
+};
 
-// Whether the processor, and the system, run AVX2 code.
-bool hasavx2();
+// Every kernel built in, best first: on x86-64 AVX2, then SSE2 (every x86-64
+// processor); last, on every processor, the portable one in plain C++. partition
+// runs the first one whose runs() holds.
+extern const kernel kernels[];
+extern const size_t nkernels;
 
-// The kernel that partition and quicksort run. It starts as a stub that sets it
-// to the one the processor suits on the first call; the tests set it themselves.
-extern int32_t (*kernel)(int32_t l, int32_t r);
+// The partition function that partition and quicksort call. It starts as a stub
+// that sets it to the first kernel of the list that this processor runs, on the
+// first call; the tests and benchmarks set it themselves.
+extern int32_t (*chosenkernel)(int32_t l, int32_t r);
+
+// The target region of AVX2 code: every function between AVX2_BEGIN and AVX2_END
+// is compiled for processors with AVX2, in GCC's form or in clang's.
+#if defined(__x86_64__)
+#if defined(__clang__)
+#define AVX2_BEGIN _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
+#define AVX2_END _Pragma("clang attribute pop")
+#else
+#define AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
+#define AVX2_END _Pragma("GCC pop_options")
+#endif
+#endif

@@ -103,8 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	const parse parses[] = {
 		{"readplain", readplain},
 		{"readfast", readfast},
+		{"readportable", readportable},
 	};
-	const size_t lens[] = {1 + size % 13, 63, 64, 65 + size % 67, fileblock};
+	const size_t lens[] = {1 + size % 13, 63, 64, 65 + size % 67, readsize};
 	std::vector<int32_t> many(got.size());
 	for (size_t j = 0; j <= std::size(parses) * std::size(lens); j++) {
 		const char* name = j == 0 ? "readfile" : parses[(j - 1) / std::size(lens)].name;
@@ -120,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		}
 		for (size_t k = 0; k < got.size(); k++)
 			if (many[k] != got[k]) {
-				fprintf(stderr, "reader: %s, reads of %zu bytes\n", name, j == 0 ? fileblock : lens[(j - 1) % std::size(lens)]);
+				fprintf(stderr, "reader: %s, reads of %zu bytes\n", name, j == 0 ? readsize : lens[(j - 1) % std::size(lens)]);
 				bad("the data file reader stored another number than readnum", k, k > 0 ? after[k - 1] : 0);
 			}
 	}

@@ -1,5 +1,5 @@
-// Fuzzes the sort core on arbitrary tables and ranges, with each kernel the
-// processor can run. partition must leave exactly the table and split point of the
+// Fuzzes the sort core on arbitrary tables and ranges, with each kernel of the
+// list that the processor runs. partition must leave exactly the table and split point of the
 // plain loop (oracle.h), quicksort must leave the range sorted (which, for a
 // permutation of the same values, is the table std::sort leaves), and neither may
 // read or write a slot outside the range: during each call every other slot of d is
@@ -93,15 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	std::vector<int32_t> sorted = start;
 	std::sort(sorted.begin() + l, sorted.begin() + r + 1);
 
-	struct {
-		const char* name;
-		int32_t (*partition)(int32_t, int32_t);
-	} const kernels[] = {{"SSE2", partition_sse2}, {"AVX2", partition_avx2}};
-	static const bool avx2 = hasavx2();
-	for (const auto& kern : kernels) {
-		if (kern.partition == partition_avx2 && !avx2)
+	for (size_t i = 0; i < nkernels; i++) {
+		const kernel& kern = kernels[i];
+		if (!kern.runs())
 			continue;
-		kernel = kern.partition;
+		chosenkernel = kern.partition;
 		std::copy(start.begin(), start.end(), d);
 		guard(l, r);
 		int32_t j = partition(l, r);

@@ -48,7 +48,7 @@ constexpr char longestline[] = "-2147483648\n";
 constexpr size_t linemax = sizeof longestline - 1;
 
 // Bytes per read of the data file: 131071 lines of up to linemax bytes take a few dozen.
-constexpr size_t fileblock = size_t(1) << 18;
+constexpr size_t readsize = size_t(1) << 18;
 
 // Makes count "%d" reads, with readnum's results, from the file open on descriptor
 // fd into v[0], v[1], ...; a failed read leaves its slot as it was. The file is

@@ -15,17 +15,22 @@ constexpr size_t textpad = 16;
 // The module's one large buffer, for the run: the data file's blocks while it is
 // read, then the text of each batch of writenums. No program reads and writes at
 // once. textbuf + textpad is where a block starts.
-extern char textbuf[textpad + fileblock + textpad];
+extern char textbuf[textpad + readsize + textpad];
 
-static_assert(size_t(writebatch) * linemax <= fileblock, "a batch's text must fit the buffer");
+static_assert(size_t(writebatch) * linemax <= readsize, "a batch's text must fit the buffer");
 
-// readfile with reads of len bytes (1 to fileblock) and the exact "%d" rules applied
+// readfile with reads of len bytes (1 to readsize) and the exact "%d" rules applied
 // one character at a time: the rules the vector parse falls back on, over the same
 // blocks. The tests and the fuzz target run both against the stream reader.
 int readplain(int fd, int32_t* v, int32_t count, size_t len);
 
-// readfile with reads of len bytes (1 to fileblock): where a block holds a whole
+// readfile with reads of len bytes (1 to readsize): where a block holds a whole
 // window of 64 bytes, white space and numbers of up to 15 digits are parsed a window
 // at a time; everything else goes through readplain's rules. Its results are
-// readplain's.
+// readplain's. On x86-64 the windows are classified and their digits converted
+// with SSE2, elsewhere in portable C++.
 int readfast(int fd, int32_t* v, int32_t count, size_t len);
+
+// readfast with the portable forms on every processor, so that x86-64 tests and
+// measures them too; the same results.
+int readportable(int fd, int32_t* v, int32_t count, size_t len);

@@ -18,22 +18,15 @@
 const int32_t slots = 131072;
 int32_t d[slots + 1];
 
+// Each kernel of the list prints as its name in the test names.
+void PrintTo(const kernel& k, std::ostream* os) { *os << k.name; }
+
 namespace {
 
 const int32_t fence = 0x5a5a5a5a;
 
-struct Kernel {
-	const char* name;
-	int32_t (*partition)(int32_t, int32_t);
-	bool avx2;  // needs a processor with AVX2
-};
-
-const Kernel kernels[] = {
-	{"sse2", partition_sse2, false},
-	{"avx2", partition_avx2, true},
-};
-
-void PrintTo(const Kernel& k, std::ostream* os) { *os << k.name; }
+const kernel* const allkernels = kernels;
+const kernel* const endkernels = kernels + nkernels;
 
 // A test that runs partition and quicksort with the kernel of its parameter, or of
 // the first of its parameters; skipped where the processor cannot run that kernel.
@@ -42,33 +35,33 @@ class OnKernel : public ::testing::TestWithParam<P> {
 protected:
 	void SetUp() override
 	{
-		const Kernel& k = first(this->GetParam());
-		if (k.avx2 && !hasavx2())
-			GTEST_SKIP() << "this processor has no AVX2";
-		saved = kernel;
-		kernel = k.partition;
+		const kernel& k = first(this->GetParam());
+		if (!k.runs())
+			GTEST_SKIP() << "this processor does not run the " << k.name << " kernel";
+		saved = chosenkernel;
+		chosenkernel = k.partition;
 	}
 	void TearDown() override
 	{
 		if (saved)
-			kernel = saved;
+			chosenkernel = saved;
 	}
 
 private:
-	static const Kernel& first(const Kernel& k) { return k; }
+	static const kernel& first(const kernel& k) { return k; }
 	template <class T>
-	static const Kernel& first(const std::tuple<Kernel, T>& t) { return std::get<0>(t); }
+	static const kernel& first(const std::tuple<kernel, T>& t) { return std::get<0>(t); }
 	int32_t (*saved)(int32_t, int32_t) = nullptr;
 };
 
 template <class T>
-std::string casename(const ::testing::TestParamInfo<std::tuple<Kernel, T>>& p)
+std::string casename(const ::testing::TestParamInfo<std::tuple<kernel, T>>& p)
 {
 	return std::string(std::get<0>(p.param).name) + "_" + std::get<1>(p.param).name;
 }
 
 // Fills slot 1 onward with v and every other slot with a fence value.
-void load(const std::vector<int32_t>& v)
+void filltable(const std::vector<int32_t>& v)
 {
 	std::fill(d, d + slots + 1, fence);
 	std::copy(v.begin(), v.end(), d + 1);
@@ -106,12 +99,12 @@ const Split splits[] = {
 
 void PrintTo(const Split& s, std::ostream* os) { *os << s.name; }
 
-class Partition : public OnKernel<std::tuple<Kernel, Split>> {};
+class Partition : public OnKernel<std::tuple<kernel, Split>> {};
 
 TEST_P(Partition, SplitAndTable)
 {
 	const Split& s = std::get<1>(GetParam());
-	load(s.in);
+	filltable(s.in);
 	EXPECT_EQ(partition(s.l, s.r), s.j);
 	EXPECT_EQ(table(1, int32_t(s.in.size())), s.out);
 	EXPECT_EQ(d[0], fence);
@@ -119,7 +112,7 @@ TEST_P(Partition, SplitAndTable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Partition,
-                         ::testing::Combine(::testing::ValuesIn(kernels), ::testing::ValuesIn(splits)),
+                         ::testing::Combine(::testing::ValuesIn(allkernels, endkernels), ::testing::ValuesIn(splits)),
                          casename<Split>);
 
 struct Sort {
@@ -144,12 +137,12 @@ const Sort sorts[] = {
 
 void PrintTo(const Sort& s, std::ostream* os) { *os << s.name; }
 
-class Quicksort : public OnKernel<std::tuple<Kernel, Sort>> {};
+class Quicksort : public OnKernel<std::tuple<kernel, Sort>> {};
 
 TEST_P(Quicksort, Table)
 {
 	const Sort& s = std::get<1>(GetParam());
-	load(s.in);
+	filltable(s.in);
 	quicksort(s.l, s.r);
 	EXPECT_EQ(table(1, int32_t(s.in.size())), s.out);
 	EXPECT_EQ(d[0], fence);
@@ -157,11 +150,11 @@ TEST_P(Quicksort, Table)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Quicksort,
-                         ::testing::Combine(::testing::ValuesIn(kernels), ::testing::ValuesIn(sorts)),
+                         ::testing::Combine(::testing::ValuesIn(allkernels, endkernels), ::testing::ValuesIn(sorts)),
                          casename<Sort>);
 
 // Random ranges of many shapes; partition must agree with the plain loop exactly.
-class PlainLoopSplits : public OnKernel<Kernel> {};
+class PlainLoopSplits : public OnKernel<kernel> {};
 
 TEST_P(PlainLoopSplits, SameTableAndSplitOnRandomRanges)
 {
@@ -240,11 +233,11 @@ TEST_P(PlainLoopSplits, SameTableAndSplitAtEveryLength)
 			}
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, PlainLoopSplits, ::testing::ValuesIn(kernels),
+INSTANTIATE_TEST_SUITE_P(Kernels, PlainLoopSplits, ::testing::ValuesIn(allkernels, endkernels),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // Random tables sort to the same table std::sort makes, within the range only.
-class QuicksortRandom : public OnKernel<Kernel> {};
+class QuicksortRandom : public OnKernel<kernel> {};
 
 TEST_P(QuicksortRandom, MatchesStdSort)
 {
@@ -253,7 +246,7 @@ TEST_P(QuicksortRandom, MatchesStdSort)
 		std::vector<int32_t> v(static_cast<size_t>(len));
 		for (auto& x : v)
 			x = int32_t(rng()) % (len / 2 + 1);
-		load(v);
+		filltable(v);
 		quicksort(1, len);
 		std::sort(v.begin(), v.end());
 		ASSERT_EQ(table(1, len), v) << len << " values";
@@ -262,7 +255,7 @@ TEST_P(QuicksortRandom, MatchesStdSort)
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, QuicksortRandom, ::testing::ValuesIn(kernels),
+INSTANTIATE_TEST_SUITE_P(Kernels, QuicksortRandom, ::testing::ValuesIn(allkernels, endkernels),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // Arrangements that defeat the middle-slot pivot split off one slot per call; the
@@ -274,14 +267,14 @@ struct Arrangement {
 
 const Arrangement arrangements[] = {{"PivotSmallest", false}, {"PivotLargest", true}};
 
-class Adversary : public OnKernel<std::tuple<Kernel, Arrangement>> {};
+class Adversary : public OnKernel<std::tuple<kernel, Arrangement>> {};
 
 TEST_P(Adversary, FullTableSorts)
 {
 	const bool largest = std::get<1>(GetParam()).largest;
 	const int32_t n = slots - 1;
 	std::vector<int32_t> v = adversary(n, largest);
-	load(v);
+	filltable(v);
 	// Every split of the plain loop must take off one slot only, or the arrangement
 	// is not the worst case it claims to be.
 	std::vector<int32_t> t(d, d + slots + 1);
@@ -294,16 +287,21 @@ TEST_P(Adversary, FullTableSorts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Arrangements, Adversary,
-                         ::testing::Combine(::testing::ValuesIn(kernels), ::testing::ValuesIn(arrangements)),
+                         ::testing::Combine(::testing::ValuesIn(allkernels, endkernels), ::testing::ValuesIn(arrangements)),
                          casename<Arrangement>);
 
-// partition and quicksort run the AVX2 kernel wherever the processor has it, and
-// the SSE2 one elsewhere (the qemu test runs a whole program on such a processor).
-TEST(Dispatch, ChoosesByProcessor)
+// partition and quicksort run the first kernel of the list that the processor runs
+// (AVX2 wherever the processor has it; the qemu test runs a whole program on one
+// without), and the portable one, last, runs everywhere.
+TEST(Dispatch, ChoosesFirstThatRuns)
 {
-	load({3, 1, 2});
+	filltable({3, 1, 2});
 	EXPECT_EQ(partition(1, 3), 1);
-	EXPECT_EQ(kernel, hasavx2() ? partition_avx2 : partition_sse2);
+	const kernel* k = std::find_if(allkernels, endkernels, [](const kernel& x) { return x.runs(); });
+	ASSERT_NE(k, endkernels);
+	EXPECT_EQ(chosenkernel, k->partition) << "expected the " << k->name << " kernel";
+	EXPECT_STREQ(endkernels[-1].name, "portable");
+	EXPECT_TRUE(endkernels[-1].runs());
 }
 
 TEST(AdversaryShape, FiveValues)

@@ -204,7 +204,7 @@ TEST(ReadFile, AcrossBlockEnds)
 	                                "99999999999999", "x", "\x1a", "5,", "12-3"};
 	for (const std::string& s : snippets) {
 		Reads tail = readall(s + "\n8\n9\n", 5);
-		for (size_t end : {fileblock, 2 * fileblock})
+		for (size_t end : {readsize, 2 * readsize})
 			for (size_t at = end - s.size() - 1; at <= end + 1; at++) {
 				std::string text;
 				for (size_t k = 0; k < at / 2; k++)
@@ -283,7 +283,9 @@ TEST(ReadFile, ErrorAfterSomeBytes)
 	munmap(m, page);
 }
 
-// The two parses of the data file, called directly with reads of any length.
+// The parses of the data file, called directly with reads of any length: the plain
+// rules, the vector parse, and the vector parse in its portable form (the same
+// code as the vector parse on processors other than x86-64).
 struct Parse {
 	const char* name;
 	int (*run)(int fd, int32_t* v, int32_t count, size_t len);
@@ -292,6 +294,7 @@ struct Parse {
 const Parse parses[] = {
 	{"plain", readplain},
 	{"vector", readfast},
+	{"portable", readportable},
 };
 
 // k reads by parse, in reads of len bytes, of a file in memory holding text.
@@ -309,7 +312,7 @@ Reads parsed(const Parse& parse, const std::string& text, size_t k, size_t len)
 
 // Reads of these lengths put the ends of blocks everywhere: a byte at a time, less
 // than the vector parse's 64-byte window, just at it and around it, and longer.
-const size_t lengths[] = {1, 2, 5, 16, 63, 64, 65, 100, 127, 128, 129, 1000, fileblock};
+const size_t lengths[] = {1, 2, 5, 16, 63, 64, 65, 100, 127, 128, 129, 1000, readsize};
 
 // Random texts in which every kind of piece comes in the lengths that cross the
 // vector parse's 16-byte loads and 64-byte windows: runs of white space of up to
@@ -393,7 +396,7 @@ TEST(ReadPaths, NoReadBeyondTheLastNumber)
 		ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
 		ASSERT_EQ(write(fds[1], text.data(), text.size()), ssize_t(text.size()));
 		std::vector<int32_t> got(want.size(), unread);
-		EXPECT_EQ(p.run(fds[0], got.data(), int32_t(got.size()), fileblock), 0);
+		EXPECT_EQ(p.run(fds[0], got.data(), int32_t(got.size()), readsize), 0);
 		EXPECT_TRUE(got == want) << p.name;
 		close(fds[0]);
 		close(fds[1]);

@@ -1,6 +1,7 @@
-# The Windows programs, cross-built with mingw-w64 by a nested build of this
-# project, checked for what a stock Windows lacks, packaged, and run under wine
-# through the same end-to-end tables as the native programs. Left out, with a note,
+# The Windows programs, cross-built with mingw-w64 by nested builds of this
+# project, one with GCC and one with clang, each checked for what a stock Windows
+# lacks, packaged, and run under wine through the same end-to-end tables as the
+# native programs. Left out, with a note,
 # where the cross compiler or wine is missing (a configure error instead with
 # ORDER_REQUIRE_ALL_TESTS, as CI sets it), and in the sanitizer build.
 
@@ -25,19 +26,14 @@ if(NOT ORDER_MINGW_CXX OR NOT ORDER_MINGW_OBJDUMP OR NOT ORDER_WINE OR NOT ORDER
 	return()
 endif()
 
-set(win ${PROJECT_BINARY_DIR}/windows)
-include(ExternalProject)
-ExternalProject_Add(windows
-	SOURCE_DIR ${PROJECT_SOURCE_DIR}
-	BINARY_DIR ${win}
-	CMAKE_ARGS
-		-DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake
-		-DCMAKE_BUILD_TYPE=Release
-		-DORDER_WERROR=${ORDER_WERROR}
-		-DBUILD_TESTING=OFF
-	INSTALL_COMMAND ""
-	BUILD_ALWAYS ON
-	USES_TERMINAL_BUILD ON)
+find_program(ORDER_CLANG_CXX clang++)
+if(NOT ORDER_CLANG_CXX)
+	set(why "it needs clang++")
+	if(ORDER_REQUIRE_ALL_TESTS)
+		message(FATAL_ERROR "Windows tests of the clang build cannot be built: ${why} (apt-get install clang)")
+	endif()
+	message(STATUS "Windows tests of the clang build left out: ${why}")
+endif()
 
 # One wine prefix and one wine server for the whole run, started by the first test
 # and stopped by the last; quiet, and without the .NET and HTML engines that a
@@ -54,31 +50,56 @@ endforeach()
 set_tests_properties(windows.wine.start PROPERTIES FIXTURES_SETUP wineprefix)
 set_tests_properties(windows.wine.stop PROPERTIES FIXTURES_CLEANUP wineprefix)
 
-add_test(NAME windows.imports
-	COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ORDER_MINGW_OBJDUMP} -DBIN=${win}/bin
-		-P ${CMAKE_CURRENT_SOURCE_DIR}/windows_imports.cmake)
-
-add_test(NAME windows.vectormoves
-	COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ORDER_MINGW_OBJDUMP} -DBIN=${win}/bin
-		-P ${CMAKE_CURRENT_SOURCE_DIR}/windows_vectormoves.cmake)
-
-add_test(NAME windows.package
-	COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DBUILD=${win}
-		-DOUT=${CMAKE_CURRENT_BINARY_DIR}/package
-		-P ${CMAKE_CURRENT_SOURCE_DIR}/windows_package.cmake)
-
 # Debian's wine64 has no preloader to keep its fixed addresses free before it
 # starts, and the kernel puts the heap of its loader (a program at a fixed address)
 # anywhere in the GiB above it: about one start in a thousand finds its heap over
 # the page that wine must map at 0x7ffe0000, and the program ends with status 1
 # before it runs ("failed to map the shared user data", which WINEDEBUG=-all keeps
-# quiet). Without randomisation the heap starts right after the loader, 48 MiB below.
+# quiet). Without randomisation the heap starts right after the loader, 48 MiB below:
+# the end-to-end runs take --fixed-layout, and wine.cmake starts wineboot by setarch -R.
 set(envargs)
 foreach(e IN LISTS wineenv)
 	list(APPEND envargs --env=${e})
 endforeach()
-gtest_discover_tests(e2e
-	TEST_PREFIX "windows."
-	EXTRA_ARGS --bin=${win}/bin --exe=.exe --runner=${ORDER_WINE} --eol=crlf --fixed-layout ${envargs}
-	PROPERTIES FIXTURES_REQUIRED wineprefix
-	DISCOVERY_TIMEOUT 60)
+
+# order_windows(TARGET PREFIX TOOLCHAIN): the Windows programs built in the folder
+# TARGET with the toolchain file TOOLCHAIN, and their tests, named PREFIX...
+function(order_windows target testprefix toolchain)
+	set(win ${PROJECT_BINARY_DIR}/${target})
+	ExternalProject_Add(${target}
+		SOURCE_DIR ${PROJECT_SOURCE_DIR}
+		BINARY_DIR ${win}
+		CMAKE_ARGS
+			-DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/${toolchain}
+			-DCMAKE_BUILD_TYPE=Release
+			-DORDER_WERROR=${ORDER_WERROR}
+			-DBUILD_TESTING=OFF
+		INSTALL_COMMAND ""
+		BUILD_ALWAYS ON
+		USES_TERMINAL_BUILD ON)
+
+	add_test(NAME ${testprefix}imports
+		COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ORDER_MINGW_OBJDUMP} -DBIN=${win}/bin
+			-P ${CMAKE_CURRENT_SOURCE_DIR}/windows_imports.cmake)
+
+	add_test(NAME ${testprefix}vectormoves
+		COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ORDER_MINGW_OBJDUMP} -DBIN=${win}/bin
+			-P ${CMAKE_CURRENT_SOURCE_DIR}/windows_vectormoves.cmake)
+
+	add_test(NAME ${testprefix}package
+		COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DBUILD=${win}
+			-DOUT=${CMAKE_CURRENT_BINARY_DIR}/${target}-package
+			-P ${CMAKE_CURRENT_SOURCE_DIR}/windows_package.cmake)
+
+	gtest_discover_tests(e2e
+		TEST_PREFIX "${testprefix}"
+		EXTRA_ARGS --bin=${win}/bin --exe=.exe --runner=${ORDER_WINE} --eol=crlf --fixed-layout ${envargs}
+		PROPERTIES FIXTURES_REQUIRED wineprefix
+		DISCOVERY_TIMEOUT 60)
+endfunction()
+
+include(ExternalProject)
+order_windows(windows "windows." mingw-w64.cmake)
+if(ORDER_CLANG_CXX)
+	order_windows(windowsclang "windows.clang." mingw-w64-clang.cmake)
+endif()

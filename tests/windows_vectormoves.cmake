@@ -1,7 +1,10 @@
 # Fails if a Windows program moves a 256-bit register to or from the stack with an
-# aligned move. The Win64 stack is aligned to 16 bytes only, so such a move (a
-# spill of the AVX2 kernel, GCC bug 54412) faults on the first call that lands on
-# an odd 16 bytes; the core's build turns them into unaligned moves.
+# aligned move where the stack may not be aligned to 32 bytes. The Win64 stack is
+# aligned to 16 bytes only, so such a move (a spill of the AVX2 kernel, GCC bug
+# 54412) faults on the first call that lands on an odd 16 bytes: the GCC build
+# turns them into unaligned moves (core/CMakeLists.txt). A function that first
+# aligns its stack pointer to 32 bytes, as clang makes one that spills a 256-bit
+# register, may move them aligned against that stack pointer.
 # Arguments: -DOBJDUMP=x86_64-w64-mingw32-objdump -DBIN=folder of the .exe files
 
 cmake_minimum_required(VERSION 3.25)
@@ -12,22 +15,33 @@ foreach(prog ordercon orderdisk)
 	if(NOT rc EQUAL 0)
 		message(FATAL_ERROR "${prog}.exe: objdump failed (${rc})")
 	endif()
-	string(REGEX MATCHALL "\tvmov(dqa|aps|apd)[ \t]+[^\n]*\\(%r[sb]p\\)[^\n]*" stack "${dump}")
 	string(REGEX MATCHALL "\tv[a-z0-9]+[ \t]+[^\n]*%ymm" wide "${dump}")
 	list(LENGTH wide n)
 	if(n EQUAL 0)
 		message(FATAL_ERROR "${prog}.exe: no 256-bit instruction found; is the AVX2 kernel built in?")
 	endif()
+	# objdump ends each function with a blank line: one function at a time, with
+	# the semicolons that would split a CMake list taken out first.
+	string(REPLACE ";" "," dump "${dump}")
+	string(REPLACE "\n\n" ";" functions "${dump}")
 	set(bad)
-	foreach(line IN LISTS stack)
-		if(line MATCHES "%ymm")
+	foreach(f IN LISTS functions)
+		string(REGEX MATCHALL "\tvmov(dqa|aps|apd)[ \t]+[^\n]*%ymm[^\n]*\\(%r[sb]p\\)[^\n]*|\tvmov(dqa|aps|apd)[ \t]+[^\n]*\\(%r[sb]p\\)[^\n]*%ymm[^\n]*" stack "${f}")
+		if(NOT stack)
+			continue()
+		endif()
+		string(REGEX MATCH "\tand[ \t]+\\$0xffffffffffffffe0,%rsp" realigned "${f}")
+		foreach(line IN LISTS stack)
+			if(realigned AND NOT line MATCHES "%rbp")
+				continue()
+			endif()
 			string(STRIP "${line}" line)
 			list(APPEND bad "${line}")
-		endif()
+		endforeach()
 	endforeach()
 	if(bad)
 		list(JOIN bad "\n  " lines)
 		message(FATAL_ERROR "${prog}.exe moves 256-bit registers to or from the stack with aligned moves:\n  ${lines}")
 	endif()
-	message(STATUS "${prog}.exe: no aligned 256-bit move on the stack among ${n} 256-bit instructions")
+	message(STATUS "${prog}.exe: no aligned 256-bit move on a stack that may be unaligned, among ${n} 256-bit instructions")
 endforeach()

@@ -19,7 +19,7 @@ namespace e2e {
 static struct {
 	std::string bin = ".";
 	std::string exe;
-	std::string runner;
+	std::vector<std::string> runner;  // the program that runs them, and its arguments
 	bool crlf = false;
 	bool fixed = false;
 } config;
@@ -27,6 +27,11 @@ static struct {
 bool windows()
 {
 	return config.exe == ".exe";
+}
+
+bool emulated()
+{
+	return !windows() && !config.runner.empty();
 }
 
 std::string eol(const std::string& text)
@@ -78,8 +83,7 @@ static void die(const char* what)
 static std::vector<std::string> argv0(const std::string& prog)
 {
 	std::vector<std::string> args;
-	if (!config.runner.empty())
-		args.push_back(config.runner);
+	args = config.runner;
 	args.push_back(config.bin + "/" + prog + config.exe);
 	return args;
 }
@@ -315,7 +319,7 @@ int main(int argc, char** argv)
 		else if (flag == "--exe=")
 			e2e::config.exe = v;
 		else if (flag == "--runner=")
-			e2e::config.runner = v;
+			e2e::config.runner.push_back(v);
 		else if (flag == "--eol=")
 			e2e::config.crlf = v == "crlf";
 		else if (a == "--fixed-layout")

@@ -1,11 +1,12 @@
 // Runs the built programs as child processes in fresh temporary folders, so that
 // the end-to-end tables can compare their standard output, standard error, exit
 // status and files byte for byte. Where the programs are, what runs them (nothing,
-// or wine for the Windows build) and which line end they write come from the test
-// program's arguments, so the same tables serve every build:
+// wine for the Windows build, qemu-user for a cross build) and which line end they
+// write come from the test program's arguments, so the same tables serve every build:
 //   --bin=DIR        folder of the programs
 //   --exe=SUFFIX     suffix of their file names (".exe" for Windows)
-//   --runner=PATH    program that runs them (wine); without it they run directly
+//   --runner=ARG     program that runs them (wine, qemu-aarch64), and after it, one
+//                    --runner each, its arguments; without it they run directly
 //   --eol=crlf       the programs' text streams end lines with CR LF
 //   --env=NAME=VALUE set in the environment of every run (WINEPREFIX, ...)
 //   --fixed-layout   every run without address space randomisation (for wine, whose
@@ -43,6 +44,9 @@ struct Options {
 
 // True when the programs under test are the Windows build.
 bool windows();
+
+// True when they are a cross build run under an emulator (qemu-user).
+bool emulated();
 
 // The platform's text line end put in place of every "\n" of text.
 std::string eol(const std::string& text);

@@ -165,6 +165,8 @@ TEST_P(OrderdiskAdversary, SortsWithin256KiBOfStack)
 {
 	if (windows())
 		GTEST_SKIP() << "a Windows program's stack is fixed in its header and cannot be lowered for one run";
+	if (emulated())
+		GTEST_SKIP() << "qemu-user gives the program a stack of its own, which the limit does not reach";
 	Options o;
 	o.stack_limit = 256 * 1024;
 	std::vector<int32_t> a = adversary(131071, GetParam());

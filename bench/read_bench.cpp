@@ -1,0 +1,93 @@
+// The data file's parses on the text numgen writes for 131071 values (and on the
+// same values with signs and runs of blanks, which take the general window): the
+// vector parse as the programs run it, its portable form, which processors other
+// than x86-64 run, and the plain rules. Each iteration reads the whole file from
+// the start through the system's read, as orderdisk does; the file stays in the
+// page cache.
+
+#include "numtext.h"
+#include "parse.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const int32_t count = 131071;
+
+// numgen's text: values from 0 to 2^31 - 1, one per line.
+std::string numgentext()
+{
+	std::mt19937 rng(131071);
+	std::string s;
+	for (int32_t k = 0; k < count; k++)
+		s += std::to_string(rng() >> 1) + "\n";
+	return s;
+}
+
+// The same values, every other one negative, with one or two blanks before each.
+std::string signedtext()
+{
+	std::mt19937 rng(131071);
+	std::string s;
+	for (int32_t k = 0; k < count; k++) {
+		s += k % 3 ? " " : "  ";
+		s += (k % 2 ? "-" : "") + std::to_string(rng() >> 1) + "\n";
+	}
+	return s;
+}
+
+struct text {
+	const char* name;
+	std::string (*make)();
+};
+
+const text texts[] = {{"numgen", numgentext}, {"signed", signedtext}};
+
+struct parse {
+	const char* name;
+	int (*run)(int fd, int32_t* v, int32_t count, size_t len);
+};
+
+const parse parses[] = {{"vector", readfast}, {"portable", readportable}, {"plain", readplain}};
+
+std::vector<int32_t> v(count);
+
+void run(benchmark::State& st, const text& t, const parse& p)
+{
+	std::string s = t.make();
+	FILE* f = tmpfile();
+	if (!f || fwrite(s.data(), 1, s.size(), f) != s.size() || fflush(f) != 0) {
+		st.SkipWithError("cannot write the text to a temporary file");
+		return;
+	}
+	int fd = fileno(f);
+	for (auto _ : st) {
+		if (lseek(fd, 0, SEEK_SET) != 0 || p.run(fd, v.data(), count, readsize) != 0) {
+			st.SkipWithError("the read failed");
+			break;
+		}
+		benchmark::DoNotOptimize(v.data());
+		benchmark::ClobberMemory();
+	}
+	st.SetBytesProcessed(int64_t(st.iterations()) * int64_t(s.size()));
+	fclose(f);
+}
+
+int reg = [] {
+	for (const text& t : texts)
+		for (const parse& p : parses)
+			benchmark::RegisterBenchmark((std::string(p.name) + "/" + t.name).c_str(),
+			                             [&t, &p](benchmark::State& st) { run(st, t, p); })
+			    ->Unit(benchmark::kMillisecond);
+	return 0;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();

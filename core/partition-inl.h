@@ -1,0 +1,190 @@
+// The block partition, written once over a kernel's vector primitives and compiled
+// once for each kernel: sort.cpp includes this file inside each kernel's namespace,
+// the x86 ones inside the target region of their instructions, so that everything
+// here is compiled for that kernel's processor. No include guard, for that reason.
+//
+// What it needs from the file that includes it:
+//   from the core: d, block, wide, exchange(i, j), plainrange(l, r), pivot(l, r),
+//     plainloop(l, r), and the table bitoffsets (offsets and count of the set bits
+//     of each 8-bit mask);
+//   from the kernel:
+//     lanes                 slots per vector, 4 or 8
+//     vec                   a vector of lanes slots
+//     loadvec(s)            the vector of the lanes slots from s on
+//     broadcast(p)          the vector with p in every lane
+//     stopmask(v, pv, left) bit i set where lane i of v stops the left scan (v >= p)
+//                           or the right scan (v <= p)
+//     nostop(s, len, p, left)
+//                           whether no slot of the len from s on (a multiple of 32)
+//                           stops the scan: all values < p (left) or > p (right).
+//                           The loads are folded in independent chains, so that
+//                           the test waits on the cache and not on its own arithmetic.
+
+static_assert(lanes == 4 || lanes == 8, "a vector's stops are listed 4 or 8 at a time");
+static_assert(block % lanes == 0, "a block is whole vectors");
+
+// The offsets of the stops of the vector at offset k, from its mask m. All lanes
+// offsets are written whatever the mask and the count says how many hold; with
+// n <= k they stay within the first k + lanes bytes of the list, inside its room,
+// and k + lanes - 1 < 2 * block fits each byte. The table's bytes are added to as
+// one word, byte by byte without carries, so the order of the bytes in memory
+// stays that of the list on either byte order.
+static inline void addstops(uint8_t* o, int32_t& n, int32_t k, unsigned m)
+{
+	if constexpr (lanes == 4) {
+		uint32_t w;
+		memcpy(&w, bitoffsets.offs[m], 4);
+		w += uint32_t(k) * 0x01010101u;
+		memcpy(o + n, &w, 4);
+	} else {
+		uint64_t w;
+		memcpy(&w, bitoffsets.offs[m], 8);
+		w += uint64_t(k) * 0x0101010101010101u;
+		memcpy(o + n, &w, 8);
+	}
+	n += bitoffsets.count[m];
+}
+
+// The stops of a scan over the block of slots from s on, as offsets in ascending
+// order: those of the values >= p (where the left scan stops) or <= p (the right
+// scan). Returns how many it wrote; o needs room for block. Branches on the values
+// mispredict about every other slot on random values, so the offsets are written
+// whatever the value is and the count grows by the comparison's result, a vector
+// at a time through the table of offsets.
+static int32_t stops(const int32_t* s, int32_t p, uint8_t* o, bool left)
+{
+	vec pv = broadcast(p);
+	int32_t n = 0;
+	for (int32_t k = 0; k < block; k += lanes)
+		addstops(o, n, k, stopmask(loadvec(s + k), pv, left));
+	return n;
+}
+
+// The stops of both scans over len slots from s on (fewer than 2 * block), the
+// left scan's into a and the right's into b, in one pass: each load serves both
+// lists (some 7 % on random values against two passes). Returns the left scan's
+// count and sets nb to the right's.
+static int32_t bothstops(const int32_t* s, int32_t len, int32_t p, uint8_t* a, uint8_t* b, int32_t& nb)
+{
+	vec pv = broadcast(p);
+	int32_t na = 0, k = 0;
+	nb = 0;
+	for (; k + lanes <= len; k += lanes) {
+		vec v = loadvec(s + k);
+		addstops(a, na, k, stopmask(v, pv, true));
+		addstops(b, nb, k, stopmask(v, pv, false));
+	}
+	for (; k < len; k++) {
+		a[na] = b[nb] = uint8_t(k);
+		na += s[k] >= p;
+		nb += s[k] <= p;
+	}
+	return na;
+}
+
+// The rest of the plain loop on lo..hi, from a state in which its left scan has
+// passed every slot from where it stands up to lo, its right scan every slot from
+// where it stands down to hi, and no exchange has touched lo..hi: the whole of a
+// range, with no scan begun, or what the blocks leave. Fewer than 2 * block slots,
+// so that offsets fit a byte.
+//
+// Let a_k be the slot of the k-th value >= p in lo..hi from the left and b_k that
+// of the k-th value <= p from the right. The plain loop exchanges a_k with b_k for
+// k = 1, 2, ... as long as a_k < b_k: up to then the slots between a_(k-1) and
+// b_(k-1) are untouched, so its scans stop at a_k and b_k. After the last, the K-th,
+// its right scan stops at b_(K+1) if that lies above a_K, or else at a_K, which
+// that exchange gave a value <= p; when K is 0, at lo - 1: a slot the left scan has
+// passed, so < p, or the one the last exchange before lo gave a value <= p (in a
+// whole range b_1 always exists: the middle slot). That stop is the split point:
+// the left scan stops at a_(K+1), no lower than b_(K+1), or past hi.
+static int32_t lists(int32_t lo, int32_t hi, int32_t p)
+{
+	assert(hi - lo + 1 < 2 * block);
+	uint8_t a[2 * block], b[2 * block];
+	int32_t nb;
+	int32_t na = bothstops(d + lo, hi - lo + 1, p, a, b, nb);
+	int32_t pairs = na < nb ? na : nb;
+	int32_t k = 0;
+	while (k < pairs && a[k] < b[nb - 1 - k]) {
+		exchange(lo + a[k], lo + b[nb - 1 - k]);
+		k++;
+	}
+	int32_t ak = k > 0 ? a[k - 1] : -1;
+	int32_t bk = k < nb ? b[nb - 1 - k] : -1;
+	return lo + (bk > ak ? bk : ak);
+}
+
+// partition: the same exchanges as the plain loop, found in blocks (BlockQuicksort,
+// Edelkamp and Weiss 2016). A block of slots at the left end is scanned without
+// branches into a list of the offsets of its values >= p, in order, and a block at
+// the right end into a list of its values <= p; then the k-th of the one, counted
+// from the left, is exchanged with the k-th of the other, counted from the right,
+// and an exhausted list is refilled from the next block inward.
+//
+// Why the result is the same: while the two blocks do not overlap, every slot the
+// left list names lies below every slot the right list names, and every slot a list
+// names still holds the value it was scanned with, since exchanges touch only slots
+// already paired. So the k-th left offset is the slot where the plain left scan
+// stops for the k-th time, the k-th right offset likewise, and each pair is the
+// plain loop's k-th exchange. Once the blocks would overlap, lists finishes the
+// loop from where each scan would go on: the first pending offset of a list that
+// has one (every slot before it was scanned and passed), or else the first slot
+// not scanned.
+//
+// A block that stops nothing is passed whole. Once one has, its side goes on in
+// steps of wide slots, as long as the range leaves room for the four blocks and the
+// other side's block: each step passes exactly the blocks that the loop would have
+// passed one at a time, and the first step that holds a stop goes back to them.
+// The arrangements that defeat the middle-slot pivot spend nearly all their time
+// in these steps, one long scan over the range per call.
+static int32_t blockpartition(int32_t l, int32_t r)
+{
+	assert(l <= r);
+	if (plainrange(l, r))
+		return plainloop(l, r);
+	if (r - l + 1 < 2 * block)
+		return lists(l, r, pivot(l, r));
+	int32_t p = pivot(l, r);
+	uint8_t offl[block], offr[block];
+	int32_t nl = 0, nr = 0;  // offsets pending in each list
+	int32_t sl = 0;          // the first pending left offset; the right list is used from its end
+	int32_t lo = l, hi = r;  // the left block is lo..lo+block-1, the right one hi-block+1..hi
+
+	while (hi - lo + 1 >= 2 * block) {
+		if (nl == 0) {
+			sl = 0;
+			if (nostop(d + lo, block, p, true)) {
+				lo += block;
+				while (hi - lo + 1 >= wide + block && nostop(d + lo, wide, p, true))
+					lo += wide;
+				continue;
+			}
+			nl = stops(d + lo, p, offl, true);
+		}
+		if (nr == 0) {
+			if (nostop(d + hi - block + 1, block, p, false)) {
+				hi -= block;
+				while (hi - lo + 1 >= wide + block && nostop(d + hi - wide + 1, wide, p, false))
+					hi -= wide;
+				continue;
+			}
+			nr = stops(d + hi - block + 1, p, offr, false);
+		}
+		int32_t m = nl < nr ? nl : nr;
+		for (int32_t k = 0; k < m; k++)
+			exchange(lo + offl[sl + k], hi - block + 1 + offr[nr - 1 - k]);
+		nl -= m;
+		nr -= m;
+		sl += m;
+		if (nl == 0)
+			lo += block;
+		if (nr == 0)
+			hi -= block;
+	}
+
+	if (nl > 0)
+		lo += offl[sl];
+	if (nr > 0)
+		hi += offr[nr - 1] - block + 1;
+	return lists(lo, hi, p);
+}
