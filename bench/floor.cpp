@@ -8,7 +8,7 @@
 //   floor gen < count.txt          numgen: the values drawn, their lines counted
 //                                  (digits by comparisons), no text made
 //   floor disk SIZE ... < count.txt
-//                                  orderdisk: rdata.txt read in the same blocks up
+//                                  orderdisk: rdata.txt read in the same chunks up
 //                                  to the bytes the parse would take, no parse and
 //                                  no sort; then one stream call of each SIZE, the
 //                                  lengths of sorted.txt's batches, measured before
@@ -27,7 +27,7 @@
 int32_t n;
 
 static char text[size_t(writebatch) * linemax];  // the bytes written, a pattern
-static char block[readsize];
+static char chunk[readsize];
 static int32_t v[writebatch];
 
 static void put(FILE* f, const char* name, size_t k)
@@ -74,7 +74,7 @@ static void disk(int argc, char** argv)
 	for (int i = 0; i < argc; i++)
 		want += strtoul(argv[i], nullptr, 10);
 	for (size_t got = 0; got < want;) {
-		long k = sysread(in, block, sizeof block);
+		long k = sysread(in, chunk, sizeof chunk);
 		if (k <= 0)
 			failc(k < 0 ? errno : EIO, "error reading rdata.txt");
 		got += size_t(k);

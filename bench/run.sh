@@ -205,7 +205,7 @@ echo "| sort 131071 values from numgen | orderdisk | LC_ALL=C sort -n rdata.txt 
 echo "| write 10000000 random values | numgen | shuf -r -n 10000000 -i 0-2147483647 > shuf.txt | $ng | $sh | $(ratio "$ng" "$sh") | $ngf | $(ratio "$ng" "$ngf") |"
 echo
 echo "floor: bench/floor.cpp, the program's own system calls on as many bytes (reads of"
-echo "rdata.txt in the same blocks, stream calls of the same lengths on the same kind of"
+echo "rdata.txt in the same chunks, stream calls of the same lengths on the same kind of"
 echo "stream), with the values drawn for numgen, and no parse, sort or text made."
 echo
 
@@ -225,17 +225,20 @@ if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v wine >/dev/null &&
 	# The server and the prefix as the Windows tests start and stop them.
 	winestep() {
 		cmake -DWINESERVER="$(command -v wineserver)" -DWINEBOOT="$(command -v wineboot)" \
-			-DPREFIX="$WINEPREFIX" -DSTEP="$1" -P "$root/tests/wine.cmake"
+			-DSETARCH="$(command -v setarch)" -DPREFIX="$WINEPREFIX" -DSTEP="$1" -P "$root/tests/wine.cmake"
 	}
 	winestep start
 	trap 'winestep stop; rm -rf "$run"' EXIT
 	mkdir -p "$run/wine"
 	cd "$run/wine"
 	echo 131071 >count.txt
-	wine "$wbin/numgen.exe" <count.txt
+	# Without address space randomisation, as the Windows tests run wine: Debian's
+	# wine has no preloader, and about one start in two thousand fails otherwise.
+	wine="setarch -R wine"
+	$wine "$wbin/numgen.exe" <count.txt
 	hyperfine -w 3 -r 30 --export-csv "$run/wine.csv" \
-		"wine $run/nothing.exe < count.txt" "wine $wbin/orderdisk.exe < count.txt" \
-		"wine $wbin/numgen.exe < count.txt" >/dev/null 2>&1
+		"$wine $run/nothing.exe < count.txt" "$wine $wbin/orderdisk.exe < count.txt" \
+		"$wine $wbin/numgen.exe < count.txt" >/dev/null 2>&1
 	winestep stop
 	trap 'rm -rf "$run"' EXIT
 	cd "$root"
@@ -318,8 +321,8 @@ echo "shuf -r: shuf -r -n COUNT -i 0-2147483647 -o shuf.txt."
 echo
 
 # --- the picture of the scaling table ---------------------------------------------
-# scaling.dat holds one block per program (values, seconds, KiB), in the order of
-# the series numbers, blocks apart by two blank lines as gnuplot's index counts them.
+# scaling.dat holds one data set per program (values, seconds, KiB), in the order of
+# the series numbers, data sets apart by two blank lines as gnuplot's index counts them.
 dat=$root/build/bench/scaling.dat
 png=$root/build/bench/scaling.png
 for i in 0 1 2 3; do

@@ -4,10 +4,10 @@
 // same number, and beyond it the nearest bound. "%lld" on a third copy of the
 // stream tells which side of the range a text lies on: it reads the same bytes,
 // and its own out-of-range result keeps the sign. Then readfile makes the same
-// reads from a file holding the bytes, read in blocks: it must store what readnum
+// reads from a file holding the bytes, read in chunks: it must store what readnum
 // stored and leave the other slots alone; and so must each of its two parses, the
 // plain one and the vector one, called directly with reads of several lengths, so
-// that the ends of blocks and of the vector parse's windows fall everywhere.
+// that the ends of chunks and of the vector parse's windows fall everywhere.
 
 #include "numtext.h"
 #include "parse.h"
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	if (fd < 0 || write(fd, data, size) != ssize_t(size))
 		abort();
 	// readfile itself, then each parse with short reads, reads of a window and a
-	// few bytes more or less, and whole blocks.
+	// few bytes more or less, and whole chunks.
 	struct parse {
 		const char* name;
 		int (*run)(int fd, int32_t* v, int32_t count, size_t len);

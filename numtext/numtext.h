@@ -1,5 +1,5 @@
 // The number list text form: the count and a few numbers read from standard input,
-// the data file read in blocks, the lists written to text streams.
+// the data file read in chunks, the lists written to text streams.
 #pragma once
 
 #include <cstddef>
@@ -47,12 +47,13 @@ int openin(const char* name);
 constexpr char longestline[] = "-2147483648\n";
 constexpr size_t linemax = sizeof longestline - 1;
 
-// Bytes per read of the data file: 131071 lines of up to linemax bytes take a few dozen.
+// Bytes per read of the data file, the chunk that the parse then works through: 131071
+// lines of up to linemax bytes take a few dozen.
 constexpr size_t readsize = size_t(1) << 18;
 
 // Makes count "%d" reads, with readnum's results, from the file open on descriptor
 // fd into v[0], v[1], ...; a failed read leaves its slot as it was. The file is
-// read in large blocks by the system's own read. Returns 0, or the error number of
+// read in large chunks by the system's own read. Returns 0, or the error number of
 // a read that failed, in which case what v holds is not to be used.
 int readfile(int fd, int32_t* v, int32_t count);
 

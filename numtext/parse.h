@@ -1,30 +1,30 @@
 // Inside the number text module: the two parses of the data file that readfile
 // chooses between, the buffer that reading and writing share, and the batch of the
-// writer. The tests call the parses directly, with small blocks, to put every kind
-// of text across block and vector boundaries.
+// writer. The tests call the parses directly, with small chunks, to put every kind
+// of text across chunk and vector boundaries.
 #pragma once
 
 #include "numtext.h"
 
-// Bytes of slack before and after the blocks in the shared buffer: the vector parse
+// Bytes of slack before and after the chunks in the shared buffer: the vector parse
 // loads the 16 bytes that end at a number's last digit, which may begin before the
-// block, and the writer stores a number's top group of four digits whole, up to
+// chunk, and the writer stores a number's top group of four digits whole, up to
 // three bytes before the line it begins.
 constexpr size_t textpad = 16;
 
-// The module's one large buffer, for the run: the data file's blocks while it is
+// The module's one large buffer, for the run: the data file's chunks while it is
 // read, then the text of each batch of writenums. No program reads and writes at
-// once. textbuf + textpad is where a block starts.
+// once. textbuf + textpad is where a chunk starts.
 extern char textbuf[textpad + readsize + textpad];
 
 static_assert(size_t(writebatch) * linemax <= readsize, "a batch's text must fit the buffer");
 
 // readfile with reads of len bytes (1 to readsize) and the exact "%d" rules applied
 // one character at a time: the rules the vector parse falls back on, over the same
-// blocks. The tests and the fuzz target run both against the stream reader.
+// chunks. The tests and the fuzz target run both against the stream reader.
 int readplain(int fd, int32_t* v, int32_t count, size_t len);
 
-// readfile with reads of len bytes (1 to readsize): where a block holds a whole
+// readfile with reads of len bytes (1 to readsize): where a chunk holds a whole
 // window of 64 bytes, white space and numbers of up to 15 digits are parsed a window
 // at a time; everything else goes through readplain's rules. Its results are
 // readplain's. On x86-64 the windows are classified and their digits converted

@@ -1,5 +1,5 @@
 // Reading numbers with exactly the results of "%d" conversions: one character at a
-// time from standard input's stream, and from the data file in large blocks taken
+// time from standard input's stream, and from the data file in large chunks taken
 // by the system's own read, parsed in place.
 
 #include "numtext.h"
@@ -111,12 +111,12 @@ void readcount(int32_t* n, int32_t cap)
 	}
 }
 
-// --- The data file: blocks by the system's read ---------------------------------
+// --- The data file: chunks by the system's read ---------------------------------
 
 char textbuf[textpad + readsize + textpad];
 static char* const filebuf = textbuf + textpad;
 
-// The block of the file being parsed, in filebuf, and the file it comes from. Only
+// The chunk of the file being parsed, in filebuf, and the file it comes from. Only
 // refill touches the file; the parse keeps p and e in registers between refills.
 struct filereader {
 	int fd;       // -1 once the file has ended or a read has failed
@@ -161,7 +161,7 @@ int readplain(int fd, int32_t* v, int32_t count, size_t len)
 
 // The vector parse, and why its results are those of percentd:
 //
-// 1. It looks at a window of 64 bytes at a time, only where the block holds all of
+// 1. It looks at a window of 64 bytes at a time, only where the chunk holds all of
 //    them, as masks of where the white space, the digits and the signs stand. So it
 //    never needs a byte that is not yet read, and never makes a read that percentd
 //    would not make.
@@ -173,7 +173,7 @@ int readplain(int fd, int32_t* v, int32_t count, size_t len)
 //    clamped as percentd clamps the magnitude it has kept (percentd stops growing
 //    it only beyond 2^31, where both give the same bound).
 // 4. A number that the window cuts moves the window to its first byte. Anything
-//    else (a sign without a digit, junk, a run of 16 digits or more, the block's
+//    else (a sign without a digit, junk, a run of 16 digits or more, the chunk's
 //    last 63 bytes) goes to percentd, one read at a time, from the first byte of
 //    the number or of what stands in its place.
 // 5. A window never begins inside a run of digits: it begins where the parse stands,
@@ -452,7 +452,7 @@ static windowend anywindow(const char* w, const classes& m, int32_t* v, int32_t&
 }
 
 // Parses v[k], v[k + 1], ... from *pp while the text takes the simple form, in
-// windows that the block ending at e holds whole; leaves *pp at the first byte it
+// windows that the chunk ending at e holds whole; leaves *pp at the first byte it
 // did not decide. Returns the next k. Only bit operations on the masks stand
 // between one number and the next: the loads and the values are off that path.
 // Kept out of readwindows, whose registers it would share: inlined there, the SSE2
@@ -487,7 +487,7 @@ static int readwindows(int fd, int32_t* v, int32_t count, size_t len)
 	int c = in.get();
 	int32_t k = 0;
 	while (k < count) {
-		// c is taken from the block just before p: put it back for the vector
+		// c is taken from the chunk just before p: put it back for the vector
 		// parse, and take again the byte where it stops.
 		if (c != EOF && in.e - in.p >= 63) {
 			in.p--;

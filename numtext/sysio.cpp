@@ -146,6 +146,6 @@ FILE* emptystream(int fd)
 long sysread(int fd, void* buf, size_t len) { return long(read(fd, buf, len)); }
 
 // fflush on a seekable input stream sets the file's offset to the stream's
-// position; the exit of the process would leave it where the last block ended.
+// position; the exit of the process would leave it where the last chunk ended.
 void syncin(FILE* f) { fflush(f); }
 #endif

@@ -195,10 +195,10 @@ TEST(ReadFile, SameAsStreamReader)
 }
 
 // Each kind of text placed at every offset from which it crosses the end of the
-// first block or of the second: a number, a sign, a line end or junk cut by a
-// block's end reads as it would whole. Lines of "1" lead up to it, so the reads
+// first chunk or of the second: a number, a sign, a line end or junk cut by a
+// chunk's end reads as it would whole. Lines of "1" lead up to it, so the reads
 // are those ones and then the snippet's own reads.
-TEST(ReadFile, AcrossBlockEnds)
+TEST(ReadFile, AcrossChunkEnds)
 {
 	const std::string snippets[] = {"-12", "+7", "- 5", "\r\n3", "0071", "2147483648", "-2147483648",
 	                                "99999999999999", "x", "\x1a", "5,", "12-3"};
@@ -310,7 +310,7 @@ Reads parsed(const Parse& parse, const std::string& text, size_t k, size_t len)
 	return reads(v);
 }
 
-// Reads of these lengths put the ends of blocks everywhere: a byte at a time, less
+// Reads of these lengths put the ends of chunks everywhere: a byte at a time, less
 // than the vector parse's 64-byte window, just at it and around it, and longer.
 const size_t lengths[] = {1, 2, 5, 16, 63, 64, 65, 100, 127, 128, 129, 1000, readsize};
 
@@ -353,7 +353,7 @@ TEST(ReadPaths, SameAsStreamReader)
 }
 
 // Each kind of text at every offset from 0 to 200 in a file of numbers, read in
-// blocks of 64, 100 and 256 bytes: it crosses the ends of blocks and of the vector
+// chunks of 64, 100 and 256 bytes: it crosses the ends of chunks and of the vector
 // parse's windows at every place, and the parse before it stands at every place.
 TEST(ReadPaths, EveryOffset)
 {
@@ -361,7 +361,7 @@ TEST(ReadPaths, EveryOffset)
 	                                "                    9 ", "123456789012345 ", "-999999999999999 ",
 	                                "1234567890123456 ", "2147483647 ", "-2147483648 ", "2147483648 ",
 	                                "-2147483649 ", "000000000000000000000042 ", "x", "5,", "\x1a", "-"};
-	const size_t blocks[] = {64, 100, 256};
+	const size_t chunks[] = {64, 100, 256};
 	for (const std::string& s : snippets)
 		for (size_t at = 0; at <= 200; at++) {
 			// Numbers of every length lead up to the snippet; ten of them follow.
@@ -374,7 +374,7 @@ TEST(ReadPaths, EveryOffset)
 				text += std::to_string(k * 123457) + "\n";
 			Reads want = readall(text, 40);
 			for (const Parse& p : parses)
-				for (size_t len : blocks)
+				for (size_t len : chunks)
 					ASSERT_EQ(parsed(p, text, want.size(), len), want)
 					        << p.name << " parse, reads of " << len << " bytes, \"" << s << "\" at byte " << at;
 		}
@@ -437,7 +437,7 @@ std::string printed(const std::vector<int32_t>& v)
 	return text;
 }
 
-// writenums writes "%d\n" for every value, also across the chunks it gathers them
+// writenums writes "%d\n" for every value, also across the batches it gathers them
 // in, and nothing for no values.
 TEST(WriteNums, SameBytesAsPrintf)
 {

@@ -132,6 +132,9 @@ TEST_P(StreamsCut, ReadFailsAfterTheDigits)
 		GTEST_SKIP() << "wine waits on a non-blocking pipe as a Windows read of a pipe would: no EAGAIN reaches the program";
 	if (windows() && c.source == Source::Terminal)
 		GTEST_SKIP() << "wine's console hands a program a terminal's input by whole lines, so a read cannot fail within a number";
+	if (emulated() && c.source == Source::Terminal)
+		GTEST_SKIP() << "under qemu-user the program waits in the host's system calls, which this test, built for "
+		                "the emulated processor, cannot name";
 	spit(file("rdata.txt"), data);
 	if (c.output)
 		spit(file(c.output), "old\n");
