@@ -29,6 +29,16 @@ function(order_target t)
 	endif()
 endfunction()
 
+# Tests that cannot be built here, for the reason why (the packages to install in
+# it): left out with a note, or, with ORDER_REQUIRE_ALL_TESTS, as CI configures, a
+# configure error, so that no missing tool leaves tests out unseen.
+function(order_tests_left_out what why)
+	if(ORDER_REQUIRE_ALL_TESTS)
+		message(FATAL_ERROR "${what} cannot be built: ${why}")
+	endif()
+	message(STATUS "${what} left out: ${why}")
+endfunction()
+
 # A program of the project: its one source, the libraries it builds in, the shared
 # output folder (so that tests find every program in one place) and its install rule.
 function(order_program name)

@@ -18,21 +18,13 @@ find_program(ORDER_WINESERVER wineserver)
 find_program(ORDER_SETARCH setarch)
 if(NOT ORDER_MINGW_CXX OR NOT ORDER_MINGW_OBJDUMP OR NOT ORDER_WINE OR NOT ORDER_WINEBOOT
 		OR NOT ORDER_WINESERVER OR NOT ORDER_SETARCH)
-	set(why "they need x86_64-w64-mingw32-g++, x86_64-w64-mingw32-objdump, wine, wineboot, wineserver and setarch")
-	if(ORDER_REQUIRE_ALL_TESTS)
-		message(FATAL_ERROR "Windows tests cannot be built: ${why} (apt-get install g++-mingw-w64-x86-64 wine wine64)")
-	endif()
-	message(STATUS "Windows tests left out: ${why}")
+	order_tests_left_out("Windows tests" "they need x86_64-w64-mingw32-g++, x86_64-w64-mingw32-objdump, wine, wineboot, wineserver and setarch (apt-get install g++-mingw-w64-x86-64 wine wine64)")
 	return()
 endif()
 
 find_program(ORDER_CLANG_CXX clang++)
 if(NOT ORDER_CLANG_CXX)
-	set(why "it needs clang++")
-	if(ORDER_REQUIRE_ALL_TESTS)
-		message(FATAL_ERROR "Windows tests of the clang build cannot be built: ${why} (apt-get install clang)")
-	endif()
-	message(STATUS "Windows tests of the clang build left out: ${why}")
+	order_tests_left_out("Windows tests of the clang build" "they need clang++ (apt-get install clang)")
 endif()
 
 # One wine prefix and one wine server for the whole run, started by the first test
