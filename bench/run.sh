@@ -261,24 +261,27 @@ else
 fi
 
 # --- scaling: time and peak memory ---------------------------------------------
-# measure COMMAND [ARGUMENT ...]: three runs with count.txt as standard input;
-# prints the median wall time and the median peak memory. Peak memory differs by
-# up to some 250 KiB between runs of the same count here (pages of the C library
-# mapped or not), so one run says little.
+# measure COMMAND [ARGUMENT ...]: five runs with count.txt as standard input;
+# prints the median wall time and the least peak memory. Peak memory differs by up
+# to some 400 KiB between runs of the same count here (pages of the C library
+# mapped or not), and only ever upward from what the program itself needs, so the
+# least of five is the figure: a median of three moved the spread of numgen's
+# figures over the counts from 88 KiB in one run to 260 in the next.
 measure() {
-	for t in 1 2 3; do
+	for t in 1 2 3 4 5; do
 		"$peak" "$@" <count.txt
-	done >"$run/three.txt"
-	t=$(sort -n -k 1,1 "$run/three.txt" | sed -n 2p | cut -d ' ' -f 1)
-	m=$(sort -n -k 2,2 "$run/three.txt" | sed -n 2p | cut -d ' ' -f 2)
+	done >"$run/five.txt"
+	t=$(sort -n -k 1,1 "$run/five.txt" | sed -n 3p | cut -d ' ' -f 1)
+	m=$(sort -n -k 2,2 "$run/five.txt" | sed -n 1p | cut -d ' ' -f 2)
 	echo "$t $m"
 }
 
 cat <<EOF
-Scaling, median of three runs: wall time and peak resident memory. \`orderdisk\`'s
+Scaling, five runs of each: the median wall time and the least peak resident memory. \`orderdisk\`'s
 table takes 512 KiB whatever the count; \`numgen\` holds one batch of $batch values
 at a time, so its memory does not grow with the count (single runs of one count
-differ by some hundreds of KiB: pages of the C library that are mapped in or not).
+differ by some hundreds of KiB, only ever upward: pages of the C library that are
+mapped in or not).
 
 EOF
 echo "| program | values | time (s) | peak memory (KiB) |"
@@ -332,7 +335,7 @@ done >"$dat"
 gnuplot <<PLOT
 set terminal pngcairo size 800,560 font "sans,11"
 set output "$png"
-set title "Wall time against count, median of three runs ($date, ${model:-unknown CPU})" noenhanced
+set title "Wall time against count, median of five runs ($date, ${model:-unknown CPU})" noenhanced
 set logscale xy
 set format x "10^{%L}"
 set format y "10^{%L}"
@@ -375,7 +378,7 @@ fi
 target "orderdisk peak memory, MiB" "$(awk -v k="$odpeak" 'BEGIN { printf "%.2f", k / 1024 }')" 2
 # The same at every count: the medians from 10^5 to 10^8 values within 128 KiB,
 # half the spread between single runs of one count.
-target "numgen peak memory, largest median less smallest, KiB" "$((genmax - genmin))" 128
+target "numgen peak memory, largest less smallest over the counts, KiB" "$((genmax - genmin))" 128
 
 # --- FILE: the heading, then the body ------------------------------------------------
 exec >&3 3>&-
