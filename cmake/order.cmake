@@ -19,8 +19,10 @@ function(order_target t)
 	endif()
 	if(ORDER_FUZZ)
 		# libFuzzer's coverage and comparison hooks in the libraries themselves, which
-		# the fuzz targets link; the targets alone add libFuzzer's main.
-		target_compile_options(${t} PRIVATE -fsanitize=fuzzer-no-link)
+		# the fuzz targets link; the targets alone add libFuzzer's main. The
+		# assertions of the preconditions stay on, as in the sanitizer build, so
+		# that an input that breaks one is a finding.
+		target_compile_options(${t} PRIVATE -fsanitize=fuzzer-no-link -UNDEBUG)
 		target_link_options(${t} PRIVATE -fsanitize=fuzzer-no-link)
 	endif()
 	if(MINGW)
