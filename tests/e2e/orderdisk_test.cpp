@@ -113,7 +113,8 @@ TEST_F(Orderdisk, CreatesSortedFile)
 
 TEST_F(Orderdisk, SortsAFullTableFromNumgen)
 {
-	ASSERT_EQ(run("numgen", "131071").status, 0);
+	Result made = run("numgen", "131071");
+	ASSERT_EQ(made.status, 0) << "standard error: " << made.err;
 	std::string text = slurp(data());
 	std::vector<int64_t> v;
 	for (size_t at = 0, k; at < text.size(); at = k + 1) {
@@ -150,7 +151,8 @@ TEST_F(Orderdisk, ReadsNoFurtherThanTheCount)
 		v.push_back((i * 7919) % 1000 - 500);
 	std::string text = lines(v) + "this is never read\n";
 	spit(data(), text);
-	ASSERT_EQ(run("orderdisk", "600").status, 0);
+	Result made = run("orderdisk", "600");
+	ASSERT_EQ(made.status, 0) << "standard error: " << made.err;
 	std::vector<int64_t> s(v.begin(), v.begin() + 600);
 	std::sort(s.begin(), s.end());
 	EXPECT_TRUE(slurp(sorted()) == lines(s));
