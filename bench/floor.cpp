@@ -47,7 +47,7 @@ static void gen()
 {
 	FILE* out = openout("rdata.txt");
 	readin(&n);
-	leavein();
+	leaverest();
 	seedrand(unsigned(uint32_t(time(nullptr))));
 	// numgen's batches, drawn as writedrawn draws them.
 	eachbatch(n, [&](int32_t, int32_t k) {
@@ -67,7 +67,7 @@ static void disk(int argc, char** argv)
 		fail("cannot open rdata.txt");
 	FILE* out = openout("sorted.txt", in, "rdata.txt");
 	readin(&n);
-	leavein();
+	leaverest();
 	// The parse takes every byte of the values and their line ends: as many as
 	// sorted.txt gets.
 	size_t want = 0;

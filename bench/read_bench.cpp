@@ -1,9 +1,9 @@
-// The data file's parses on the text numgen writes for 131071 values (and on the
-// same values with signs and runs of blanks, which take the general window): the
-// vector parse as the programs run it, its portable form, which processors other
-// than x86-64 run, and the plain rules. Each iteration reads the whole file from
-// the start through the system's read, as orderdisk does; the file stays in the
-// page cache.
+// Each of the data file's parses (the list in parse.h) on the text numgen writes
+// for 131071 values (and on the same values with signs and runs of blanks, which
+// take the general window): the vector parse as the programs run it, its portable
+// form, which processors other than x86-64 run, and the plain rules. Each
+// iteration reads the whole file from the start through the system's read, as
+// orderdisk does; the file stays in the page cache.
 
 #include "numtext.h"
 #include "parse.h"
@@ -48,13 +48,6 @@ struct text {
 };
 
 const text texts[] = {{"numgen", numgentext}, {"signed", signedtext}};
-
-struct parse {
-	const char* name;
-	int (*run)(int fd, int32_t* v, int32_t count, size_t len);
-};
-
-const parse parses[] = {{"vector", readfast}, {"portable", readportable}, {"plain", readplain}};
 
 std::vector<int32_t> v(count);
 

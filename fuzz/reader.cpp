@@ -5,9 +5,10 @@
 // stream tells which side of the range a text lies on: it reads the same bytes,
 // and its own out-of-range result keeps the sign. Then readfile makes the same
 // reads from a file holding the bytes, read in chunks: it must store what readnum
-// stored and leave the other slots alone; and so must each of its two parses, the
-// plain one and the vector one, called directly with reads of several lengths, so
-// that the ends of chunks and of the vector parse's windows fall everywhere.
+// stored and leave the other slots alone; and so must each parse of the list in
+// parse.h (the vector parse, its portable form, the plain rules), called directly
+// with reads of several lengths, so that the ends of chunks and of the vector
+// parse's windows fall everywhere.
 
 #include "numtext.h"
 #include "parse.h"
@@ -94,17 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	int fd = memfd_create("reader", 0);
 	if (fd < 0 || write(fd, data, size) != ssize_t(size))
 		abort();
-	// readfile itself, then each parse with short reads, reads of a window and a
-	// few bytes more or less, and whole chunks.
-	struct parse {
-		const char* name;
-		int (*run)(int fd, int32_t* v, int32_t count, size_t len);
-	};
-	const parse parses[] = {
-		{"readplain", readplain},
-		{"readfast", readfast},
-		{"readportable", readportable},
-	};
+	// readfile itself, then each parse of the list with short reads, reads of a
+	// window and a few bytes more or less, and whole chunks.
 	const size_t lens[] = {1 + size % 13, 63, 64, 65 + size % 67, readsize};
 	std::vector<int32_t> many(got.size());
 	for (size_t j = 0; j <= std::size(parses) * std::size(lens); j++) {

@@ -17,7 +17,7 @@ int main()
 	// one, and held until the end, so that no other run reads a half-written file.
 	FILE* out = openout("rdata.txt");
 	readin(&n);
-	leavein();
+	leaverest();
 	// Seeded with the second in which the count arrived: the low 32 bits of the clock.
 	seedrand(unsigned(uint32_t(time(nullptr))));
 	writedrawn(out, "rdata.txt", n, drawrand);

@@ -26,14 +26,14 @@ void readin(int32_t* v);
 
 // Reads the count into *n as readin does, and checks it where it enters: a count
 // above cap ends the program through failx ("count N is more than the CAP values
-// that fit"), with standard input first left as leavein leaves it, since the count
+// that fit"), with standard input first left as leaverest leaves it, since the count
 // is then the last thing read.
 void readcount(int32_t* n, int32_t cap);
 
-// Called after the last read of standard input: what the stream took in ahead of
-// it goes back to a seekable input, so that the next program of a script reads on
-// from the first character this one did not use.
-void leavein();
+// Leaves the rest of standard input to the next program of a script, called after
+// the last read: what the stream took in ahead of it goes back to a seekable input,
+// so that the next program reads on from the first character this one did not use.
+void leaverest();
 
 // --- The data file ---------------------------------------------------------------
 

@@ -1,7 +1,7 @@
-// Inside the number text module: the two parses of the data file that readfile
-// chooses between, the buffer that reading and writing share, and the batch of the
-// writer. The tests call the parses directly, with small chunks, to put every kind
-// of text across chunk and vector boundaries.
+// Inside the number text module: the parses of the data file and their list, the
+// buffer that reading and writing share, and the batch of the writer. The tests call
+// the parses directly, with small chunks, to put every kind of text across chunk and
+// vector boundaries.
 #pragma once
 
 #include "numtext.h"
@@ -29,8 +29,25 @@ int readplain(int fd, int32_t* v, int32_t count, size_t len);
 // at a time; everything else goes through readplain's rules. Its results are
 // readplain's. On x86-64 the windows are classified and their digits converted
 // with SSE2, elsewhere in portable C++.
-int readfast(int fd, int32_t* v, int32_t count, size_t len);
+int readvector(int fd, int32_t* v, int32_t count, size_t len);
 
-// readfast with the portable forms on every processor, so that x86-64 tests and
+// readvector with the portable forms on every processor, so that x86-64 tests and
 // measures them too; the same results.
 int readportable(int fd, int32_t* v, int32_t count, size_t len);
+
+// A parse of the data file: readfile's contract with reads of len bytes.
+struct parse {
+	const char* name;
+	int (*run)(int fd, int32_t* v, int32_t count, size_t len);
+};
+
+// Every parse of the data file, for the tests, the fuzz target and the benchmark,
+// which walk the list, so that a new parse is one entry: first the one readfile
+// runs, then its portable form (the same one on processors other than x86-64),
+// last the plain rules that both fall back on. The names are those of the
+// benchmarks' results, which bench/run.sh reads.
+inline constexpr parse parses[] = {
+	{"vector", readvector},
+	{"portable", readportable},
+	{"plain", readplain},
+};

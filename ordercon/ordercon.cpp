@@ -17,7 +17,7 @@ int main()
 	readcount(&n, cap);
 	for (int32_t i = 1; i <= n; i++)
 		readin(&d[i]);
-	leavein();
+	leaverest();
 	quicksort(1, n);
 	writenums(stdout, "standard output", d + 1, n);
 	finish(stdout, "standard output");

@@ -49,7 +49,7 @@ int main()
 	keepstd();
 	openfiles();
 	readcount(&n, cap);
-	leavein();
+	leaverest();
 	load();
 	quicksort(1, n);
 	store();

@@ -20,6 +20,9 @@
 #include <unistd.h>
 #include <vector>
 
+// Each parse of the list prints as its name in the test names.
+void PrintTo(const parse& p, std::ostream* os) { *os << p.name; }
+
 namespace {
 
 using Reads = std::vector<std::optional<int32_t>>;  // nullopt: the read stored nothing
@@ -283,22 +286,8 @@ TEST(ReadFile, ErrorAfterSomeBytes)
 	munmap(m, page);
 }
 
-// The parses of the data file, called directly with reads of any length: the plain
-// rules, the vector parse, and the vector parse in its portable form (the same
-// code as the vector parse on processors other than x86-64).
-struct Parse {
-	const char* name;
-	int (*run)(int fd, int32_t* v, int32_t count, size_t len);
-};
-
-const Parse parses[] = {
-	{"plain", readplain},
-	{"vector", readfast},
-	{"portable", readportable},
-};
-
 // k reads by parse, in reads of len bytes, of a file in memory holding text.
-Reads parsed(const Parse& parse, const std::string& text, size_t k, size_t len)
+Reads parsed(const parse& parse, const std::string& text, size_t k, size_t len)
 {
 	int fd = memfd_create("numtext_test", 0);
 	EXPECT_GE(fd, 0) << strerror(errno);
@@ -314,13 +303,18 @@ Reads parsed(const Parse& parse, const std::string& text, size_t k, size_t len)
 // than the vector parse's 64-byte window, just at it and around it, and longer.
 const size_t lengths[] = {1, 2, 5, 16, 63, 64, 65, 100, 127, 128, 129, 1000, readsize};
 
+// The parses of the data file, each of the list (parse.h), called directly with
+// reads of any length.
+class ReadPaths : public ::testing::TestWithParam<parse> {};
+
 // Random texts in which every kind of piece comes in the lengths that cross the
 // vector parse's 16-byte loads and 64-byte windows: runs of white space of up to
 // 70 bytes, runs of digits of 1 to 20 (15 is the longest that the vector parse
-// converts itself), signs, pairs of signs, junk. Both parses make the stream
+// converts itself), signs, pairs of signs, junk. Each parse makes the stream
 // reader's reads, for every length of the reads.
-TEST(ReadPaths, SameAsStreamReader)
+TEST_P(ReadPaths, SameAsStreamReader)
 {
+	const parse& p = GetParam();
 	std::mt19937 rng(5);
 	const std::string space = " \t\n\v\f\r";
 	const std::string junk = "x.,\x1a\0\xff";
@@ -345,18 +339,18 @@ TEST(ReadPaths, SameAsStreamReader)
 			}
 		}
 		Reads want = readall(text, numbers + 2);
-		for (const Parse& p : parses)
-			for (size_t len : lengths)
-				ASSERT_EQ(parsed(p, text, want.size(), len), want)
-				        << p.name << " parse, reads of " << len << " bytes, text: \"" << text << "\"";
+		for (size_t len : lengths)
+			ASSERT_EQ(parsed(p, text, want.size(), len), want)
+			        << p.name << " parse, reads of " << len << " bytes, text: \"" << text << "\"";
 	}
 }
 
 // Each kind of text at every offset from 0 to 200 in a file of numbers, read in
 // chunks of 64, 100 and 256 bytes: it crosses the ends of chunks and of the vector
 // parse's windows at every place, and the parse before it stands at every place.
-TEST(ReadPaths, EveryOffset)
+TEST_P(ReadPaths, EveryOffset)
 {
+	const parse& p = GetParam();
 	const std::string snippets[] = {"-12 ", "+7\n", "- 5 ", "+-5 ", "7-", "\r\n3\n", "0071 ",
 	                                "                    9 ", "123456789012345 ", "-999999999999999 ",
 	                                "1234567890123456 ", "2147483647 ", "-2147483648 ", "2147483648 ",
@@ -373,35 +367,36 @@ TEST(ReadPaths, EveryOffset)
 			for (int k = 0; k < 10; k++)
 				text += std::to_string(k * 123457) + "\n";
 			Reads want = readall(text, 40);
-			for (const Parse& p : parses)
-				for (size_t len : chunks)
-					ASSERT_EQ(parsed(p, text, want.size(), len), want)
-					        << p.name << " parse, reads of " << len << " bytes, \"" << s << "\" at byte " << at;
+			for (size_t len : chunks)
+				ASSERT_EQ(parsed(p, text, want.size(), len), want)
+				        << p.name << " parse, reads of " << len << " bytes, \"" << s << "\" at byte " << at;
 		}
 }
 
 // The reads stop at the count: the reads of the file stop too, as they would with
 // the plain parse, however far ahead the vector parse could see. A pipe that holds
 // nothing more fails a further read with EAGAIN, which the parse would report.
-TEST(ReadPaths, NoReadBeyondTheLastNumber)
+TEST_P(ReadPaths, NoReadBeyondTheLastNumber)
 {
+	const parse& p = GetParam();
 	std::string text;
 	std::vector<int32_t> want;
 	for (int i = 0; i < 3000; i++) {
 		want.push_back(i * 1000 - 777);
 		text += std::to_string(want.back()) + "\n";
 	}
-	for (const Parse& p : parses) {
-		int fds[2];
-		ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
-		ASSERT_EQ(write(fds[1], text.data(), text.size()), ssize_t(text.size()));
-		std::vector<int32_t> got(want.size(), unread);
-		EXPECT_EQ(p.run(fds[0], got.data(), int32_t(got.size()), readsize), 0);
-		EXPECT_TRUE(got == want) << p.name;
-		close(fds[0]);
-		close(fds[1]);
-	}
+	int fds[2];
+	ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+	ASSERT_EQ(write(fds[1], text.data(), text.size()), ssize_t(text.size()));
+	std::vector<int32_t> got(want.size(), unread);
+	EXPECT_EQ(p.run(fds[0], got.data(), int32_t(got.size()), readsize), 0);
+	EXPECT_TRUE(got == want) << p.name;
+	close(fds[0]);
+	close(fds[1]);
 }
+
+INSTANTIATE_TEST_SUITE_P(Parses, ReadPaths, ::testing::ValuesIn(parses),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(OpenIn, RefusesADirectory)
 {
