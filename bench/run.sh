@@ -217,10 +217,10 @@ echo
 winrow=
 if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v wine >/dev/null &&
 	command -v wineserver >/dev/null && command -v wineboot >/dev/null; then
-	cmake --preset windows >/dev/null
-	cmake --build --preset windows >/dev/null
-	wbin=$root/build/windows/bin
-	x86_64-w64-mingw32-g++ -O2 -static -o "$run/nothing.exe" "$root/bench/nothing.cpp"
+	cmake --preset windows-bench >/dev/null
+	cmake --build --preset windows-bench >/dev/null
+	wbin=$root/build/windows-bench/bin
+	nothing=$root/build/windows-bench/bench/nothing.exe
 	export WINEPREFIX="$root/build/bench/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 	# The server and the prefix as the Windows tests start and stop them.
 	winestep() {
@@ -237,7 +237,7 @@ if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v wine >/dev/null &&
 	wine="setarch -R wine"
 	$wine "$wbin/numgen.exe" <count.txt
 	hyperfine -w 3 -r 30 --export-csv "$run/wine.csv" \
-		"$wine $run/nothing.exe < count.txt" "$wine $wbin/orderdisk.exe < count.txt" \
+		"$wine $nothing < count.txt" "$wine $wbin/orderdisk.exe < count.txt" \
 		"$wine $wbin/numgen.exe < count.txt" >/dev/null 2>&1
 	winestep stop
 	trap 'rm -rf "$run"' EXIT
