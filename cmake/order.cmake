@@ -14,15 +14,19 @@ function(order_target t)
 		target_compile_options(${t} PRIVATE -Werror)
 	endif()
 	if(ORDER_SANITIZE OR ORDER_FUZZ)
-		target_compile_options(${t} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+		# Both builds are optimised (their presets' RelWithDebInfo), so that they run
+		# the code as the programs run it and no code is shaped around a slow test
+		# build, with the assertions of the preconditions on all the same (-UNDEBUG
+		# after the build type's -DNDEBUG): a test or an input that breaks one is a
+		# finding.
+		target_compile_options(${t} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+			-UNDEBUG)
 		target_link_options(${t} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all)
 	endif()
 	if(ORDER_FUZZ)
 		# libFuzzer's coverage and comparison hooks in the libraries themselves, which
-		# the fuzz targets link; the targets alone add libFuzzer's main. The
-		# assertions of the preconditions stay on, as in the sanitizer build, so
-		# that an input that breaks one is a finding.
-		target_compile_options(${t} PRIVATE -fsanitize=fuzzer-no-link -UNDEBUG)
+		# the fuzz targets link; the targets alone add libFuzzer's main.
+		target_compile_options(${t} PRIVATE -fsanitize=fuzzer-no-link)
 		target_link_options(${t} PRIVATE -fsanitize=fuzzer-no-link)
 	endif()
 	if(MINGW)
