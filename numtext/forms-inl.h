@@ -1,9 +1,9 @@
 // The forms of the vector parse, one for each kind of processor, with the same
 // results on all: the portable one in the vector types that GCC and clang share, and
 // on x86-64 one in SSE2, which every such processor has; vectorparse names the one
-// that the programs run. read.cpp alone includes this file, and its window walk
-// takes a form as a template parameter; read.cpp says why the walk's results are
-// those of the "%d" rules.
+// that the programs run. read.cpp alone includes this file, which needs nothing
+// from it; read.cpp's window walk takes a form as a template parameter, and
+// read.cpp says why the walk's results are those of the "%d" rules.
 //
 // What the walk needs from each form, a struct of static functions:
 //   classify(w)        the masks (classes) of the 64 bytes from w on: the digits at
