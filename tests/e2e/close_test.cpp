@@ -170,7 +170,7 @@ class CloseTable : public Close, public ::testing::WithParamInterface<Case> {};
 TEST_P(CloseTable, ErrorAtCloseFailsTheRun)
 {
 	const Case& c = GetParam();
-	if (windows() && getenv("NOSKIP") == nullptr)
+	if (windows() && *c.err)
 		GTEST_SKIP() << "wine closes a Windows program's files in its own server, which drops the error of the close";
 	std::string prog = c.prog;
 	std::string in = std::to_string(c.count) + "\n";
