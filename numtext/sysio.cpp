@@ -61,25 +61,46 @@ static bool nameinfo(const char* name, BY_HANDLE_FILE_INFORMATION* i)
 	return got;
 }
 
+static bool absent(const char* name)
+{
+	return GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+// Whether name is a link whose file is absent, as Windows shows one: the link
+// itself stands, what it names does not.
+static bool dangling(const char* name)
+{
+	DWORD a = GetFileAttributesA(name);
+	BY_HANDLE_FILE_INFORMATION i;
+	return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) && !nameinfo(name, &i) &&
+	       GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
 // Compared before the open: the share mode that holds the file this run reads
-// would refuse this run's own open of it for writing. A link whose file is absent
-// shows as no file at all under wine, so where inname was absent and the open has
-// made it, through such a link, the file just made is taken away again.
+// would refuse this run's own open of it for writing. Where inname is absent, a
+// link name whose file is absent may name it, and an open would create it there;
+// where such a link leads cannot be told here, so it is refused. Windows shows the
+// link itself; wine shows it as no file at all, and only an exclusive create of
+// name finds it standing.
 int openheldout(const char* name, int in, const char* inname)
 {
 	BY_HANDLE_FILE_INFORMATION a, b;
 	bool known = in >= 0 ? fdinfo(in, &a) : inname && nameinfo(inname, &a);
 	if (known && nameinfo(name, &b) && same(a, b))
 		return sameasin;
-	bool absent = in < 0 && inname && GetFileAttributesA(inname) == INVALID_FILE_ATTRIBUTES &&
-	              GetLastError() == ERROR_FILE_NOT_FOUND;
-	int fd = held(_sopen(name, _O_WRONLY | _O_CREAT | _O_TEXT, _SH_DENYWR, _S_IREAD | _S_IWRITE));
-	if (fd >= 0 && absent && nameinfo(inname, &a) && fdinfo(fd, &b) && same(a, b)) {
-		_close(fd);
-		DeleteFileA(inname);
-		return sameasin;
+	const int flags = _O_WRONLY | _O_CREAT | _O_TEXT;
+	if (in < 0 && inname && absent(inname)) {
+		if (dangling(name))
+			return sameasin;
+		if (absent(name)) {
+			int fd = _sopen(name, flags | _O_EXCL, _SH_DENYWR, _S_IREAD | _S_IWRITE);
+			if (fd >= 0 || errno != EEXIST)
+				return held(fd);
+			if (absent(name))
+				return sameasin;
+		}
 	}
-	return fd;
+	return held(_sopen(name, flags, _SH_DENYWR, _S_IREAD | _S_IWRITE));
 }
 
 // The stream takes the text mode of the descriptor: LF goes out as CR LF.

@@ -171,7 +171,7 @@ TEST_P(CloseTable, ErrorAtCloseFailsTheRun)
 {
 	const Case& c = GetParam();
 	if (windows() && *c.err)
-		GTEST_SKIP() << "wine closes a Windows program's files in its own server, which drops the error of the close";
+		GTEST_SKIP() << "under wine a Windows program's close of a file succeeds whatever close(2) returns";
 	std::string prog = c.prog;
 	std::string in = std::to_string(c.count) + "\n";
 	Options o;
