@@ -368,6 +368,9 @@ TEST_F(Streams, NoStandInToBeHad)
 		GTEST_SKIP() << "the Windows C run time keeps descriptors 0 to 2 for the standard streams";
 	if (emulated())
 		GTEST_SKIP() << "qemu-user needs descriptors of its own, which the limit would take from it";
+#ifdef ORDER_SANITIZED
+	GTEST_SKIP() << "the sanitizers' run time, before main, loops on dup where no descriptor is free";
+#endif
 	spit(file("rdata.txt"), data);
 	Options o;
 	o.closed = {0};
