@@ -21,6 +21,7 @@
 namespace e2e {
 namespace {
 
+#ifdef FULLFS
 // Whether name is a program on PATH.
 bool onpath(const char* name)
 {
@@ -37,6 +38,7 @@ bool onpath(const char* name)
 	}
 	return false;
 }
+#endif
 
 // Why a FUSE file system cannot be mounted here, or "" where it can.
 std::string nofuse()
