@@ -22,7 +22,7 @@ FILE* openout(const char* name, int in, const char* inname)
 	// A buffer of the library's own choosing is 4 KiB with glibc, which also
 	// ignores the size asked for when no buffer is given.
 	static char buf[1 << 16];
-	int fd = openheldout(name, in);
+	int fd = openheldout(name, in, inname);
 	if (fd == heldbyother)
 		inuse(name);
 	if (fd == sameasin)

@@ -8,7 +8,9 @@
 
 // Gives each closed standard descriptor (0, 1, 2) a stand-in, so that no file the
 // program opens can take its number: a closed standard input reads as an empty
-// one, and writes to a closed standard output or error still fail. Called first.
+// one, and writes to a closed standard output or error still fail. Where no
+// stand-in can be had, it ends the program through fail ("cannot open a stand-in
+// for a closed standard stream: reason"). Called first.
 void keepstd();
 
 // --- Standard input ------------------------------------------------------------
@@ -63,8 +65,10 @@ int readfile(int fd, int32_t* v, int32_t count);
 // 64 KiB, held against every other run until the program ends. One such stream per
 // program. Before anything is emptied, it ends the program through fail if the file
 // cannot be created ("cannot create name: reason"), and through failx if another
-// run holds it ("name is in use by another run") or if it is the file open on
-// descriptor in, named inname ("name is the same file as inname").
+// run holds it ("name is in use by another run") or if it is the file named inname
+// ("name is the same file as inname"): the file open on descriptor in, or where in
+// is -1, the file inname names, or the absent one that a link name would create
+// in its place.
 FILE* openout(const char* name, int in = -1, const char* inname = nullptr);
 
 // Values per batch of the writer: each batch's text goes to the stream in one call.
@@ -93,5 +97,6 @@ void writenums(FILE* f, const char* name, const int32_t* v, int32_t count);
 // written, so that memory stays the same for every count.
 void writedrawn(FILE* f, const char* name, int32_t count, void (*draw)(int32_t* v, int32_t k));
 
-// Flushes f, and ends the program through fail if that, or any write, failed.
+// Flushes and closes f, and ends the program through fail if that, or any write,
+// failed. f is not to be used afterwards.
 void finish(FILE* f, const char* name);

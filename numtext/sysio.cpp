@@ -37,29 +37,70 @@ static int held(int fd) { return fd < 0 && _doserrno == ERROR_SHARING_VIOLATION 
 int openheldin(const char* name) { return held(_sopen(name, _O_RDONLY | _O_TEXT, _SH_DENYWR)); }
 
 // The volume's serial number and the file's index name one file, whatever name and
-// link it is reached by. name is opened for its attributes alone, which no share
+// link it is reached by. A name is opened for its attributes alone, which no share
 // mode refuses.
-static bool samefile(int fd, const char* name)
+static bool same(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
+{
+	return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+	       a.nFileIndexLow == b.nFileIndexLow;
+}
+
+static bool fdinfo(int fd, BY_HANDLE_FILE_INFORMATION* i)
+{
+	return GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), i);
+}
+
+static bool nameinfo(const char* name, BY_HANDLE_FILE_INFORMATION* i)
 {
 	HANDLE h = CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
 	                       nullptr, OPEN_EXISTING, 0, nullptr);
 	if (h == INVALID_HANDLE_VALUE)
 		return false;
-	BY_HANDLE_FILE_INFORMATION a, b;
-	bool same = GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), &a) &&
-	            GetFileInformationByHandle(h, &b) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-	            a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+	bool got = GetFileInformationByHandle(h, i);
 	CloseHandle(h);
-	return same;
+	return got;
+}
+
+static bool absent(const char* name)
+{
+	return GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+// Whether name is a link whose file is absent, as Windows shows one: the link
+// itself stands, what it names does not.
+static bool dangling(const char* name)
+{
+	DWORD a = GetFileAttributesA(name);
+	BY_HANDLE_FILE_INFORMATION i;
+	return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) && !nameinfo(name, &i) &&
+	       GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 // Compared before the open: the share mode that holds the file this run reads
-// would refuse this run's own open of it for writing.
-int openheldout(const char* name, int in)
+// would refuse this run's own open of it for writing. Where inname is absent, a
+// link name whose file is absent may name it, and an open would create it there;
+// where such a link leads cannot be told here, so it is refused. Windows shows the
+// link itself; wine shows it as no file at all, and only an exclusive create of
+// name finds it standing.
+int openheldout(const char* name, int in, const char* inname)
 {
-	if (in >= 0 && samefile(in, name))
+	BY_HANDLE_FILE_INFORMATION a, b;
+	bool known = in >= 0 ? fdinfo(in, &a) : inname && nameinfo(inname, &a);
+	if (known && nameinfo(name, &b) && same(a, b))
 		return sameasin;
-	return held(_sopen(name, _O_WRONLY | _O_CREAT | _O_TEXT, _SH_DENYWR, _S_IREAD | _S_IWRITE));
+	const int flags = _O_WRONLY | _O_CREAT | _O_TEXT;
+	if (in < 0 && inname && absent(inname)) {
+		if (dangling(name))
+			return sameasin;
+		if (absent(name)) {
+			int fd = _sopen(name, flags | _O_EXCL, _SH_DENYWR, _S_IREAD | _S_IWRITE);
+			if (fd >= 0 || errno != EEXIST)
+				return held(fd);
+			if (absent(name))
+				return sameasin;
+		}
+	}
+	return held(_sopen(name, flags, _SH_DENYWR, _S_IREAD | _S_IWRITE));
 }
 
 // The stream takes the text mode of the descriptor: LF goes out as CR LF.
@@ -77,18 +118,37 @@ void syncin(FILE* f)
 }
 
 #else
+#include "fail.h"
+
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-// Opened read-only, so that a write to a stand-in for standard output or error
-// fails as it would on the closed descriptor. open takes the lowest free number,
-// which is fd itself.
+// The stand-in is the read end of a pipe whose write end is closed, which needs no
+// device file (a chroot or container may have no /dev/null): it reads as empty,
+// and a write to it fails with EBADF, as it would on the closed descriptor.
 void keepstd()
 {
+	bool closed[3];
+	bool any = false;
+	for (int fd = 0; fd <= 2; fd++) {
+		closed[fd] = fcntl(fd, F_GETFD) < 0 && errno == EBADF;
+		any = any || closed[fd];
+	}
+	if (!any)
+		return;
+	// pipe takes the lowest free numbers, which may be closed standard ones.
+	int p[2];
+	if (pipe(p) != 0)
+		fail("cannot open a stand-in for a closed standard stream");
+	close(p[1]);
 	for (int fd = 0; fd <= 2; fd++)
-		if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
-			open("/dev/null", O_RDONLY);
+		if (closed[fd] && fd != p[0] && dup2(p[0], fd) != fd)
+			fail("cannot open a stand-in for a closed standard stream");
+	if (p[0] > 2)
+		close(p[0]);
 }
 
 // flock locks belong to the open file, and so to this run until it ends. Only the
@@ -119,15 +179,79 @@ int openheldin(const char* name)
 	return fd < 0 ? fd : held(fd, LOCK_SH);
 }
 
-// The device and inode name one file, whatever name and link it is reached by.
-// Compared before the lock: a second open file of the one this run reads would
-// find this run's own lock.
-int openheldout(const char* name, int in)
+// Where an open of name with O_CREAT would make the file, for a name that stands
+// for no file: the folder, by device and inode, and the name in it. name is
+// followed through its chain of symbolic links, as the open would follow it (up to
+// the system's 40), to the last name, which is absent. False where it cannot be
+// told: the open would then fail anyway, or find a file.
+struct place {
+	dev_t dev;
+	ino_t ino;
+	char leaf[PATH_MAX];
+};
+
+static bool placeof(const char* name, place* p)
 {
+	char path[PATH_MAX], to[PATH_MAX];
+	if (strlen(name) >= sizeof path)
+		return false;
+	strcpy(path, name);
+	for (int hops = 0; hops < 40; hops++) {
+		ssize_t k = readlink(path, to, sizeof to - 1);
+		if (k < 0)
+			break;
+		to[k] = '\0';
+		// A relative target is taken from the folder of the link.
+		const char* slash = strrchr(path, '/');
+		size_t keep = to[0] == '/' || !slash ? 0 : size_t(slash - path) + 1;
+		if (keep + size_t(k) >= sizeof path)
+			return false;
+		memcpy(path + keep, to, size_t(k) + 1);
+	}
+	char* slash = strrchr(path, '/');
+	const char* leaf = slash ? slash + 1 : path;
+	if (*leaf == '\0' || strcmp(leaf, ".") == 0 || strcmp(leaf, "..") == 0)
+		return false;
+	strcpy(p->leaf, leaf);
+	if (slash == path)
+		path[1] = '\0';
+	else if (slash)
+		*slash = '\0';
+	else
+		strcpy(path, ".");
+	struct stat st;
+	if (stat(path, &st) != 0)
+		return false;
+	p->dev = st.st_dev;
+	p->ino = st.st_ino;
+	return true;
+}
+
+// Whether name, absent, would be made as inname, which is absent too: a dangling
+// link to it, which an open with O_CREAT would make it through.
+static bool makesas(const char* name, const char* inname)
+{
+	struct stat st;
+	if (stat(name, &st) == 0 || errno != ENOENT || stat(inname, &st) == 0 || errno != ENOENT)
+		return false;
+	static place a, b;
+	return placeof(name, &a) && placeof(inname, &b) && a.dev == b.dev && a.ino == b.ino &&
+	       strcmp(a.leaf, b.leaf) == 0;
+}
+
+// The device and inode name one file, whatever name and link it is reached by. An
+// open of a file that stands empties nothing, so the file is compared once open:
+// with the one open on in, or where this run could not open it, the file that
+// inname names (one without the right to read it). Compared before the lock: a
+// second open file of the one this run reads would find this run's own lock.
+int openheldout(const char* name, int in, const char* inname)
+{
+	if (in < 0 && inname && makesas(name, inname))
+		return sameasin;
 	int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
 	struct stat a, b;
-	if (fd >= 0 && in >= 0 && fstat(in, &a) == 0 && fstat(fd, &b) == 0 && a.st_dev == b.st_dev &&
-	    a.st_ino == b.st_ino) {
+	bool known = in >= 0 ? fstat(in, &a) == 0 : inname && stat(inname, &a) == 0;
+	if (fd >= 0 && known && fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
 		close(fd);
 		return sameasin;
 	}

@@ -24,9 +24,11 @@ int openheldin(const char* name);
 
 // Opens the file name for writing, creating it if it is absent but leaving what it
 // holds, and holds it against every other run until the program ends; unless it is
-// the file open on descriptor in (none if in is -1), which is then left as it is.
+// the file that this run reads, which is then left as it is, and nothing created:
+// the file open on descriptor in, or where in is -1 and inname is given, the file
+// inname names, or the absent one that name, a link, would create in its place.
 // Returns its descriptor, heldbyother, sameasin, or -1 with errno set.
-int openheldout(const char* name, int in);
+int openheldout(const char* name, int in, const char* inname);
 
 // Empties the file open for writing on fd and opens a text stream on it; nullptr
 // with errno set if either fails.

@@ -85,9 +85,15 @@ void writedrawn(FILE* f, const char* name, int32_t count, void (*draw)(int32_t* 
 	});
 }
 
+// Some file systems (network shares, FUSE) take writes into a cache and report a
+// full disk or quota only when the file is closed, so the close is checked too: an
+// exit that closed the stream would drop its error.
 void finish(FILE* f, const char* name)
 {
 	errno = 0;
 	if (fflush(f) != 0 || ferror(f))
+		writefailed(name);
+	errno = 0;
+	if (fclose(f) != 0)
 		writefailed(name);
 }

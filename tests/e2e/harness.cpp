@@ -7,8 +7,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <poll.h>
+#include <sched.h>
 #include <sstream>
+#include <sys/mount.h>
 #include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -119,6 +122,32 @@ void expect_failure(const Result& r, const std::string& line)
 	EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
 
+// This process in a mount namespace of its own, where /dev is an empty tmpfs; the
+// rest of the system's mounts stay as they are.
+static bool emptydev()
+{
+	return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+	       mount("tmpfs", "/dev", "tmpfs", MS_NOSUID | MS_NOEXEC, "size=64k,mode=755") == 0;
+}
+
+bool nodev(std::string* why)
+{
+	pid_t p = fork();
+	if (p < 0) {
+		*why = "fork failed";
+		return false;
+	}
+	if (p == 0)
+		_exit(emptydev() ? 0 : errno);
+	int st = 0;
+	waitpid(p, &st, 0);
+	if (WIFEXITED(st) && WEXITSTATUS(st) == 0)
+		return true;
+	*why = std::string("a mount namespace with an empty /dev cannot be made here: ") +
+	       (WIFEXITED(st) ? strerror(WEXITSTATUS(st)) : "the probe was killed");
+	return false;
+}
+
 static Child spawn(const std::vector<std::string>& args, const fs::path& cwd, const Options& o)
 {
 	// A child that stops reading early must not kill the test with SIGPIPE.
@@ -147,7 +176,13 @@ static Child spawn(const std::vector<std::string>& args, const fs::path& cwd, co
 		} else {
 			dup2(in[0], 0);
 		}
-		if (o.stdout_full) {
+		if (!o.stdout_path.empty()) {
+			int f = open(o.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+			if (f < 0)
+				die(o.stdout_path.c_str());
+			dup2(f, 1);
+			close(f);
+		} else if (o.stdout_full) {
 			int full = open("/dev/full", O_WRONLY);
 			if (full < 0)
 				die("/dev/full");
@@ -165,6 +200,16 @@ static Child spawn(const std::vector<std::string>& args, const fs::path& cwd, co
 		if (o.stack_limit > 0) {
 			rlimit rl{rlim_t(o.stack_limit), rlim_t(o.stack_limit)};
 			if (setrlimit(RLIMIT_STACK, &rl) != 0)
+				die("setrlimit");
+		}
+		if (o.nodev && !emptydev())
+			die("an empty /dev");
+		if (o.nobody && geteuid() == 0 &&
+		    (setgroups(0, nullptr) != 0 || setgid(nobodyid) != 0 || setuid(nobodyid) != 0))
+			die("setuid nobody");
+		if (o.files_limit > 0) {
+			rlimit rl{rlim_t(o.files_limit), rlim_t(o.files_limit)};
+			if (setrlimit(RLIMIT_NOFILE, &rl) != 0)
 				die("setrlimit");
 		}
 		std::vector<char*> argv;

@@ -38,7 +38,11 @@ struct Options {
 	std::string stdin_path;        // standard input read from this file or folder instead of the pipe
 	int stdin_fd = -1;             // standard input on this descriptor of the test instead of the pipe
 	std::vector<int> closed;       // standard descriptors (0, 1, 2) closed in the child
+	std::string stdout_path;       // standard output written to this file, created or emptied, instead of the pipe
 	long stack_limit = 0;          // RLIMIT_STACK in bytes for the child, 0 to leave it
+	long files_limit = 0;          // RLIMIT_NOFILE for the child, 0 to leave it
+	bool nobody = false;           // run as the user nobody where the test runs as root (see asnobody)
+	bool nodev = false;            // run with an empty /dev, in a mount namespace of its own (see nodev)
 	std::vector<std::string> args; // command-line arguments
 };
 
@@ -47,6 +51,15 @@ bool windows();
 
 // True when they are a cross build run under an emulator (qemu-user).
 bool emulated();
+
+// The uid and gid that Options::nobody runs the programs as when the test runs as
+// root; an ordinary user runs them as itself.
+constexpr unsigned nobodyid = 65534;
+
+// Whether a child can be given a mount namespace of its own with an empty tmpfs
+// over /dev (root, or a user namespace's root, and a kernel that allows it); the
+// reason where it cannot.
+bool nodev(std::string* why);
 
 // The platform's text line end put in place of every "\n" of text.
 std::string eol(const std::string& text);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <random>
+#include <unistd.h>
 
 namespace e2e {
 namespace {
@@ -275,6 +276,136 @@ TEST_P(OrderdiskAlias, SortedFileIsTheDataFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, OrderdiskAlias, ::testing::ValuesIn(aliases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// rdata.txt that this run cannot open: without the right to read it (mode 200), or
+// absent. sorted.txt that leads to it all the same, by a link that stands or one that
+// would create it, must be refused as the readable case is, whatever the count,
+// emptying and creating nothing; where it leads elsewhere, each run ends as before.
+enum class Stage {
+	WriteOnlyHardLink,      // rdata.txt of mode 200, sorted.txt a hard link to it
+	WriteOnlySymbolicLink,  // the same, sorted.txt a symbolic link to it
+	WriteOnlyApart,         // rdata.txt of mode 200, sorted.txt a file of its own
+	Dangling,               // sorted.txt -> rdata.txt, which is absent
+	DanglingDotSlash,       // sorted.txt -> ./rdata.txt, absent
+	DanglingChain,          // sorted.txt -> link.txt -> rdata.txt, absent
+	BothDangling,           // sorted.txt -> new.txt and rdata.txt -> new.txt, absent
+	DanglingElsewhere,      // sorted.txt -> other.txt, absent, and rdata.txt absent
+	DanglingElsewhereData,  // sorted.txt -> other.txt, absent, and rdata.txt as usual
+};
+
+struct Unopened {
+	const char* name;
+	Stage stage;
+	const char* count;
+	const char* err;  // the expected message, "" for a run that does its job
+};
+
+const std::string samefile = "orderdisk: sorted.txt is the same file as rdata.txt\n";
+
+const Unopened unopened[] = {
+	{"WriteOnlyHardLinkCountZero", Stage::WriteOnlyHardLink, "0", samefile.c_str()},
+	{"WriteOnlyHardLinkCountFour", Stage::WriteOnlyHardLink, "4", samefile.c_str()},
+	{"WriteOnlySymbolicLinkCountZero", Stage::WriteOnlySymbolicLink, "0", samefile.c_str()},
+	{"WriteOnlySymbolicLinkCountFour", Stage::WriteOnlySymbolicLink, "4", samefile.c_str()},
+	{"WriteOnlyApartCountZero", Stage::WriteOnlyApart, "0", ""},
+	{"WriteOnlyApartCountFour", Stage::WriteOnlyApart, "4", "orderdisk: cannot open rdata.txt: Permission denied\n"},
+	{"DanglingCountZero", Stage::Dangling, "0", samefile.c_str()},
+	{"DanglingCountThree", Stage::Dangling, "3", samefile.c_str()},
+	{"DanglingDotSlashCountThree", Stage::DanglingDotSlash, "3", samefile.c_str()},
+	{"DanglingChainCountZero", Stage::DanglingChain, "0", samefile.c_str()},
+	{"BothDanglingCountZero", Stage::BothDangling, "0", samefile.c_str()},
+	{"DanglingElsewhereCountZero", Stage::DanglingElsewhere, "0", ""},
+	{"DanglingElsewhereCountThree", Stage::DanglingElsewhere, "3",
+	 "orderdisk: cannot open rdata.txt: No such file or directory\n"},
+	{"DanglingElsewhereDataCountFour", Stage::DanglingElsewhereData, "4", ""},
+};
+
+void PrintTo(const Unopened& u, std::ostream* os) { *os << u.name; }
+
+class OrderdiskUnopened : public Orderdisk, public ::testing::WithParamInterface<Unopened> {};
+
+TEST_P(OrderdiskUnopened, SortedFileLeadsToADataFileNotOpened)
+{
+	const Unopened& u = GetParam();
+	const std::string text = "5\n3\n9\n1\n7\n";
+	bool writeonly = u.stage == Stage::WriteOnlyHardLink || u.stage == Stage::WriteOnlySymbolicLink ||
+	                 u.stage == Stage::WriteOnlyApart;
+	if (writeonly && windows())
+		GTEST_SKIP() << "Windows has no mode 200, which wine could stage only for a user other than root, "
+		                "who cannot use this run's wine prefix";
+	Options o;
+	if (writeonly) {
+		// The right to read is what root always has: the run goes as nobody.
+		o.nobody = true;
+		spit(data(), text);
+		if (geteuid() == 0) {
+			ASSERT_EQ(chown(dir.c_str(), nobodyid, nobodyid), 0);
+			ASSERT_EQ(chown(data().c_str(), nobodyid, nobodyid), 0);
+		}
+		fs::permissions(data(), fs::perms::owner_write, fs::perm_options::replace);
+	}
+	switch (u.stage) {
+	case Stage::WriteOnlyHardLink: fs::create_hard_link(data(), sorted()); break;
+	case Stage::WriteOnlySymbolicLink: fs::create_symlink("rdata.txt", sorted()); break;
+	case Stage::WriteOnlyApart: spit(sorted(), "old\n"); break;
+	case Stage::Dangling: fs::create_symlink("rdata.txt", sorted()); break;
+	case Stage::DanglingDotSlash: fs::create_symlink("./rdata.txt", sorted()); break;
+	case Stage::DanglingChain:
+		fs::create_symlink("link.txt", sorted());
+		fs::create_symlink("rdata.txt", dir / "link.txt");
+		break;
+	case Stage::BothDangling:
+		fs::create_symlink("new.txt", sorted());
+		fs::create_symlink("new.txt", data());
+		break;
+	case Stage::DanglingElsewhere: fs::create_symlink("other.txt", sorted()); break;
+	case Stage::DanglingElsewhereData:
+		spit(data(), text);
+		fs::create_symlink("other.txt", sorted());
+		break;
+	}
+	if (writeonly && geteuid() == 0) {
+		ASSERT_EQ(lchown(sorted().c_str(), nobodyid, nobodyid), 0);
+	}
+	bool elsewhere = u.stage == Stage::DanglingElsewhere;
+	std::string err = u.err;
+	// Under wine a link whose file is absent shows as no file at all, and where
+	// rdata.txt is absent too the Windows build cannot tell where it leads.
+	if (elsewhere && windows())
+		err = samefile;
+
+	Result r = run("orderdisk", u.count, o);
+	if (err.empty())
+		expect_success(r);
+	else
+		expect_failure(r, err);
+	EXPECT_EQ(r.out, "");
+	if (writeonly) {
+		fs::permissions(data(), fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+		EXPECT_EQ(slurp(data()), text) << "rdata.txt changed";
+	} else if (u.stage == Stage::DanglingElsewhereData) {
+		EXPECT_EQ(slurp(data()), text) << "rdata.txt changed";
+	} else {
+		EXPECT_FALSE(fs::exists(data())) << "rdata.txt made through the link";
+	}
+	if (u.stage == Stage::WriteOnlyApart) {
+		EXPECT_EQ(slurp(sorted()), "");
+	} else if (u.stage != Stage::WriteOnlyHardLink) {
+		EXPECT_TRUE(fs::is_symlink(sorted()));
+	}
+	if (u.stage == Stage::BothDangling) {
+		EXPECT_FALSE(fs::exists(dir / "new.txt"));
+	}
+	if (elsewhere) {
+		EXPECT_EQ(fs::exists(dir / "other.txt"), !windows());
+	}
+	if (u.stage == Stage::DanglingElsewhereData) {
+		EXPECT_EQ(slurp(dir / "other.txt"), lines({1, 3, 5, 9}));
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, OrderdiskUnopened, ::testing::ValuesIn(unopened),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // A byte 0x1A ends a Windows text file and is junk elsewhere: either way the reading

@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <termios.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace e2e {
@@ -286,6 +287,98 @@ TEST_F(Streams, ClosedStandardError)
 	r = run("ordercon", "3 2 1 3", o);
 	EXPECT_EQ(r.out, lines({1, 2, 3}));
 	expect_success(r);
+}
+
+// Closed standard descriptors where the system has no device files (a chroot or a
+// container without /dev/null), and as usual: the stand-in needs no device, and
+// no data file takes a standard number. Without /dev each run goes in a mount
+// namespace of its own with an empty tmpfs over /dev.
+struct Closed {
+	const char* name;
+	const char* prog;
+	std::vector<int> closed;
+	std::string in;        // standard input, or with folder a folder in its place
+	bool folder;
+	int status;
+	std::string err;       // standard error, "\n" standing for the line end
+	const char* output;    // the file it writes, or nullptr
+	bool empty;            // whether that file must be empty
+};
+
+const Closed closeds[] = {
+	{"OrderdiskNoStandardInput", "orderdisk", {0}, "", false, 0, "", "sorted.txt", true},
+	{"OrderdiskNothingOpen", "orderdisk", {0, 1, 2}, "", false, 0, "", "sorted.txt", true},
+	{"OrderdiskNoStandardOutputOrErrorCountBeyond", "orderdisk", {1, 2}, "200000", false, 1, "", "sorted.txt", true},
+	{"OrderdiskNoStandardOutput", "orderdisk", {1}, "4", false, 0, "", "sorted.txt", false},
+	{"NumgenNoStandardErrorFolderIn", "numgen", {2}, "", true, 1, "", "rdata.txt", true},
+	{"NumgenNoStandardInput", "numgen", {0}, "", false, 0, "", "rdata.txt", true},
+	{"OrderconNoStandardOutput", "ordercon", {1}, "3 2 1 3", false, 1,
+	 "ordercon: error writing standard output: Bad file descriptor\n", nullptr, false},
+	{"OrderconNoStandardInput", "ordercon", {0}, "", false, 0, "", nullptr, false},
+};
+
+void PrintTo(const Closed& c, std::ostream* os) { *os << c.name; }
+
+class StreamsClosed : public Streams, public ::testing::WithParamInterface<std::tuple<Closed, bool>> {};
+
+TEST_P(StreamsClosed, NoFileTakesAStandardNumber)
+{
+	const Closed& c = std::get<0>(GetParam());
+	bool nodev = std::get<1>(GetParam());
+	if (windows())
+		GTEST_SKIP() << "the Windows C run time keeps descriptors 0 to 2 for the standard streams, and wine opens "
+		                "files of its own on closed ones (the closed-stream tests above cover what it can stage)";
+	std::string why;
+	if (nodev && !e2e::nodev(&why))
+		GTEST_SKIP() << why;
+	spit(file("rdata.txt"), data);
+	Options o;
+	o.closed = c.closed;
+	o.nodev = nodev;
+	if (c.folder)
+		o.stdin_path = "/";
+	Result r = run(c.prog, c.in, o);
+	EXPECT_EQ(r.status, c.status) << "standard error: " << r.err;
+	EXPECT_EQ(r.err, eol(c.err));
+	if (std::string(c.prog) == "ordercon" && c.status == 0) {
+		EXPECT_EQ(r.out, "");
+	}
+	if (c.output && c.empty) {
+		EXPECT_TRUE(fs::exists(file(c.output)));
+		EXPECT_EQ(slurp(file(c.output)), "");
+	}
+	if (c.output && !c.empty) {
+		EXPECT_EQ(slurp(file(c.output)), lines({1, 3, 5, 9}));
+	}
+	if (std::string(c.prog) != "numgen") {
+		EXPECT_EQ(slurp(file("rdata.txt")), data) << "rdata.txt changed";
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StreamsClosed, ::testing::Combine(::testing::ValuesIn(closeds), ::testing::Bool()),
+                         [](const auto& p) {
+	                         return std::string(std::get<0>(p.param).name) + (std::get<1>(p.param) ? "WithoutDev" : "");
+                         });
+
+// Where not even a pipe can be had for a closed descriptor (no descriptor is free
+// beside the standard ones), the run ends before it opens anything.
+TEST_F(Streams, NoStandInToBeHad)
+{
+	if (windows())
+		GTEST_SKIP() << "the Windows C run time keeps descriptors 0 to 2 for the standard streams";
+	if (emulated())
+		GTEST_SKIP() << "qemu-user needs descriptors of its own, which the limit would take from it";
+#ifdef ORDER_SANITIZED
+	GTEST_SKIP() << "the sanitizers' run time, before main, loops on dup where no descriptor is free";
+#endif
+	spit(file("rdata.txt"), data);
+	Options o;
+	o.closed = {0};
+	o.files_limit = 3;
+	Result r = run("orderdisk", "", o);
+	expect_failure(r, "orderdisk: cannot open a stand-in for a closed standard stream: Too many open files\n");
+	EXPECT_FALSE(fs::exists(file("sorted.txt")));
+	EXPECT_EQ(slurp(file("rdata.txt")), data);
 }
 
 // What a program leaves unread on a seekable standard input, the next program of
