@@ -47,6 +47,14 @@ static char* format(char* s, int32_t v)
 	return s - (v < 0);
 }
 
+char* portablelines(char* end, const int32_t* v, int32_t k)
+{
+	char* s = end;
+	for (int32_t j = k; j > 0;)
+		s = format(s, v[--j]);
+	return s;
+}
+
 // A stream may fail without setting errno (a write error met earlier, which only
 // its error flag keeps): the reason is then EIO, never errno 0's "Success".
 [[noreturn]] static void writefailed(const char* name) { failc(errno != 0 ? errno : EIO, "error writing %s", name); }
@@ -61,13 +69,12 @@ static void put(FILE* f, const char* name, const char* s, size_t k)
 // Writes the k values from v on, at most writebatch. The lines are made from the
 // last value back to the first, ending at the same place in the shared buffer, and
 // go to the stream in one call: a call into the stream for each value, or a copy of
-// each line into place, costs more than making its text.
+// each line into place, costs more than making its text. The lines are made by the
+// form chosen for the processor (writelanes.cpp).
 static void putbatch(FILE* f, const char* name, const int32_t* v, int32_t k)
 {
 	char* const end = textbuf + textpad + size_t(writebatch) * linemax;
-	char* s = end;
-	for (int32_t j = k; j > 0;)
-		s = format(s, v[--j]);
+	char* s = chosenlines(end, v, k);
 	put(f, name, s, size_t(end - s));
 }
 
