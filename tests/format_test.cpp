@@ -12,10 +12,17 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+// A form is named by its name in the tests' output.
+void PrintTo(const lineform& f, std::ostream* os)
+{
+	*os << f.name;
+}
 
 namespace {
 
@@ -28,6 +35,9 @@ std::vector<lineform> running()
 			r.push_back(lineforms[f]);
 	return r;
 }
+
+// Each test below runs once for each form, as a test of its own.
+class LineForm : public ::testing::TestWithParam<lineform> {};
 
 // The text that form f makes of the k values from v on, in a room as the writer has
 // it, textpad before the longest text of k values, between guards of a byte that no
@@ -83,36 +93,33 @@ std::vector<int32_t> edges()
 // Each edge at every place of two groups of the widest form, among neighbours of the
 // shortest line and of the longest: a lane taken for another, or a length or a sign
 // put on the wrong line, changes the text.
-TEST(LineForms, EdgesAtEveryPlace)
+TEST_P(LineForm, EdgesAtEveryPlace)
 {
-	const std::vector<int32_t> e = edges();
-	for (const lineform& f : running())
-		for (int32_t x : e)
-			for (int32_t around : {0, INT32_MIN, 7, -12})
-				for (int32_t at = 0; at < 32; at++) {
-					std::vector<int32_t> v(48, around);
-					v[size_t(at)] = x;
-					ASSERT_EQ(made(f.lines, v.data(), 48), printed(v.data(), 48))
-						<< f.name << ": " << x << " at " << at << " among " << around;
-				}
+	for (int32_t x : edges())
+		for (int32_t around : {0, INT32_MIN, 7, -12})
+			for (int32_t at = 0; at < 32; at++) {
+				std::vector<int32_t> v(48, around);
+				v[size_t(at)] = x;
+				ASSERT_EQ(made(GetParam().lines, v.data(), 48), printed(v.data(), 48))
+					<< x << " at " << at << " among " << around;
+			}
 }
 
 // All the edges side by side, in every rotation, so that each group holds many
 // lengths and signs at once.
-TEST(LineForms, EdgesSideBySide)
+TEST_P(LineForm, EdgesSideBySide)
 {
 	std::vector<int32_t> v = edges();
-	for (const lineform& f : running())
-		for (size_t turn = 0; turn < v.size(); turn++) {
-			std::rotate(v.begin(), v.begin() + 1, v.end());
-			ASSERT_EQ(made(f.lines, v.data(), int32_t(v.size())), printed(v.data(), v.size()))
-				<< f.name << ", rotation " << turn;
-		}
+	for (size_t turn = 0; turn < v.size(); turn++) {
+		std::rotate(v.begin(), v.begin() + 1, v.end());
+		ASSERT_EQ(made(GetParam().lines, v.data(), int32_t(v.size())), printed(v.data(), v.size()))
+			<< "rotation " << turn;
+	}
 }
 
 // Values of every length and sign, at random, in batches of every length from 1 to
 // writebatch: the values that fill no group come first, before the groups.
-TEST(LineForms, EveryBatchLength)
+TEST_P(LineForm, EveryBatchLength)
 {
 	std::mt19937 rng(25);
 	std::vector<int32_t> v(writebatch);
@@ -122,44 +129,39 @@ TEST(LineForms, EveryBatchLength)
 	std::vector<size_t> upto = {0};  // the bytes of the first k lines
 	for (int32_t x : v)
 		upto.push_back(upto.back() + printed(&x, 1).size());
-	for (const lineform& f : running())
-		for (int32_t k = 1; k <= writebatch; k++) {
-			std::string got = made(f.lines, v.data(), k);
-			ASSERT_TRUE(got.size() == upto[size_t(k)] && memcmp(got.data(), text.data(), got.size()) == 0)
-				<< f.name << ", " << k << " values: got " << got.size() << " bytes, want "
-				<< upto[size_t(k)];
-		}
+	for (int32_t k = 1; k <= writebatch; k++) {
+		std::string got = made(GetParam().lines, v.data(), k);
+		ASSERT_TRUE(got.size() == upto[size_t(k)] && memcmp(got.data(), text.data(), got.size()) == 0)
+			<< k << " values: got " << got.size() << " bytes, want " << upto[size_t(k)];
+	}
 }
 
 // Full batches of values at random, of all lengths and of numgen's, most of 9 or 10
 // digits.
-TEST(LineForms, RandomBatches)
+TEST_P(LineForm, RandomBatches)
 {
 	std::mt19937 rng(26);
 	std::vector<int32_t> v(writebatch);
-	for (const lineform& f : running())
-		for (int batch = 0; batch < 8; batch++) {
-			for (int32_t& x : v)
-				x = batch % 2 ? int32_t(rng() >> 1) : int32_t(rng()) >> (rng() % 32);
-			ASSERT_EQ(made(f.lines, v.data(), writebatch), printed(v.data(), v.size()))
-				<< f.name << ", batch " << batch;
-		}
+	for (int batch = 0; batch < 8; batch++) {
+		for (int32_t& x : v)
+			x = batch % 2 ? int32_t(rng() >> 1) : int32_t(rng()) >> (rng() % 32);
+		ASSERT_EQ(made(GetParam().lines, v.data(), writebatch), printed(v.data(), v.size())) << "batch " << batch;
+	}
 }
 
-// Every 32-bit value once, in batches of writebatch, each form against the portable
-// one. The values of a batch are i * 0x9e3779b1 for consecutive i: an odd factor, so
-// that the 2^32 products modulo 2^32 are every value, and each batch holds values
-// of all lengths and signs side by side. Split among a few threads: some seconds.
-TEST(LineForms, EveryValueAsPortable)
+// Every 32-bit value once, in batches of writebatch, against the portable form. The
+// values of a batch are i * 0x9e3779b1 for consecutive i: an odd factor, so that the
+// 2^32 products modulo 2^32 are every value, and each batch holds values of all
+// lengths and signs side by side. Split among a few threads: some seconds.
+TEST_P(LineForm, EveryValueAsPortable)
 {
 #if !defined(EVERY_VALUE)
 	GTEST_SKIP() << "only in an optimised native build: unoptimised and under the sanitizers, "
 	                "or under qemu-user, where only the portable form runs, it takes hours";
 #else
-	std::vector<lineform> forms = running();
-	forms.pop_back();
-	if (forms.empty())
-		GTEST_SKIP() << "this processor runs the portable form only";
+	const makelines lines = GetParam().lines;
+	if (lines == portablelines)
+		GTEST_SKIP() << "the portable form is the reference";
 	const uint64_t batches = (uint64_t(1) << 32) / uint64_t(writebatch);
 	const unsigned threads = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
 	std::vector<std::string> faults(threads);
@@ -172,15 +174,11 @@ TEST(LineForms, EveryValueAsPortable)
 				for (uint32_t j = 0; j < uint32_t(writebatch); j++)
 					v[j] = int32_t((uint32_t(batch) * uint32_t(writebatch) + j) * 0x9e3779b1u);
 				char* s = portablelines(a.data() + a.size(), v.data(), writebatch);
+				char* r = lines(b.data() + b.size(), v.data(), writebatch);
 				size_t len = size_t(a.data() + a.size() - s);
-				for (const lineform& f : forms) {
-					char* r = f.lines(b.data() + b.size(), v.data(), writebatch);
-					if (size_t(b.data() + b.size() - r) != len || memcmp(r, s, len) != 0) {
-						faults[t] = std::string(f.name) + ": batch " + std::to_string(batch) +
-						            " differs, its first value " + std::to_string(v[0]);
-						break;
-					}
-				}
+				if (size_t(b.data() + b.size() - r) != len || memcmp(r, s, len) != 0)
+					faults[t] = "batch " + std::to_string(batch) + " differs, its first value " +
+					            std::to_string(v[0]);
 			}
 		});
 	for (std::thread& p : pool)
@@ -189,6 +187,9 @@ TEST(LineForms, EveryValueAsPortable)
 		EXPECT_EQ(f, "");
 #endif
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, LineForm, ::testing::ValuesIn(running()),
+                         [](const ::testing::TestParamInfo<lineform>& i) { return std::string(i.param.name); });
 
 // The writer makes its lines with the first form of the list that this processor
 // runs, once it has written a batch.
