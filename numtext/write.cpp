@@ -30,7 +30,8 @@ constexpr quadtable quads;
 // The top group is stored whole and its leading zeros left before the text, as is
 // the sign of a value that has none: up to three bytes before the text are
 // overwritten, which the writer leaves room for (textpad), and which the line
-// before, written after this one, covers.
+// before, written after this one, covers. The portable form of the line making,
+// and the reference of the lane forms (writelanes.cpp).
 static char* format(char* s, int32_t v)
 {
 	*--s = '\n';
