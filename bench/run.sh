@@ -13,6 +13,11 @@
 #   - the data file's parse on 131071 values of numgen's text, and of a text with
 #     signs and blanks: the vector parse, its portable form, the plain rules
 #     (Google Benchmark, best of three runs);
+#   - the writer's forms of line making on batches of rand() values and of values
+#     of mixed lengths and signs: the chosen one, each lane form and the portable
+#     one (Google Benchmark, repetitions interleaved, medians); and numgen with
+#     10000000 values against its floor in alternating pairs of runs, the median
+#     of the pairs' ratios;
 #   - orderdisk on 131071 values from numgen against LC_ALL=C sort -n, and numgen
 #     with 10000000 against shuf -r (hyperfine, median of the runs), each also
 #     against its floor: bench/floor.cpp, the same system calls on as many bytes
@@ -209,6 +214,56 @@ echo "rdata.txt in the same chunks, stream calls of the same lengths on the same
 echo "stream), with the values drawn for numgen, and no parse, sort or text made."
 echo
 
+# --- the writer's forms, and numgen against its floor in pairs -------------------
+# The forms side by side in one process, nine repetitions of each in an order
+# drawn at random, so that a burst of other jobs falls on all alike; then numgen
+# and its floor run by turns, 21 pairs, each pair's ratio taken, since the
+# machine's speed drifts over a series of runs of one program and then the other.
+"$root/build/bench/bench/format_bench" --benchmark_format=csv --benchmark_repetitions=9 \
+	--benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
+	2>/dev/null >"$run/format.csv"
+# perline NAME: the median ns per line of NAME over the batch of $batch values
+perline() { awk -F, -v n="\"$1_median\"" -v b="$batch" '$1 == n { printf "%.2f", $3 / b }' "$run/format.csv"; }
+echo "The writer's forms, ns per line on batches of $batch values (the median of nine"
+echo "repetitions, interleaved at random):"
+echo
+echo "| values | chosen form | AVX2 form | SSE2 form | portable form | chosen / portable | SSE2 / portable |"
+echo "|---|---|---|---|---|---|---|"
+for k in rand mixed; do
+	c=$(perline "chosen/$k")
+	p=$(perline "portable/$k")
+	a=$(perline "avx2/$k")
+	s=$(perline "sse2/$k")
+	printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$k" "$c" "${a:--}" "${s:--}" "$p" "$(ratio "$c" "$p")" \
+		"$([ -n "$s" ] && ratio "$s" "$p" || echo -)"
+done
+echo
+echo "rand: rand()'s values, as numgen writes them, most of 9 or 10 digits; mixed: 1 to"
+echo "10 digits at random, every other value negative. The chosen form is the one the"
+echo "programs run on this processor; the portable form is the one other processors run."
+echo
+cd "$run/gen"
+echo 10000000 >count.txt
+for r in $(seq 21); do
+	a=$("$peak" "$bin/numgen" <count.txt | cut -d ' ' -f 1)
+	b=$("$peak" "$floor" gen <count.txt | cut -d ' ' -f 1)
+	echo "$a $b"
+done >"$run/pairs.txt"
+rm -f rdata.txt
+cd "$root"
+# middle COLUMN: the median of the 21 pairs' COLUMN (1 numgen, 2 its floor, 3 the
+# ratio), times in ms
+middle() {
+	awk -v c="$1" '{ x = c == 3 ? $1 / $2 : 1000 * $c; print x }' "$run/pairs.txt" | sort -g | sed -n 11p
+}
+genpair=$(awk -v r="$(middle 3)" 'BEGIN { printf "%.3f", r }')
+echo "numgen with 10000000 values and its floor, run by turns, 21 pairs, median ms:"
+echo
+echo "| numgen | floor | median of the pairs' numgen / floor |"
+echo "|---|---|---|"
+echo "| $(fmt "$(middle 1)") | $(fmt "$(middle 2)") | $genpair |"
+echo
+
 # --- the Windows programs under wine --------------------------------------------
 # When mingw-w64 and wine are here: the Windows build's orderdisk.exe and numgen.exe
 # on 131071 values against a program that does nothing, built by the same compiler,
@@ -371,7 +426,7 @@ target "portable kernel / SSE2 kernel, random" "$(ratio "$(micro portable/random
 target "portable parse / vector parse, numgen's text" "$(ratio "$(parse portable/numgen)" "$(parse vector/numgen)")" 2
 target "orderdisk / sort -n, 131071 values" "$(ratio "$od" "$sn")" 0.12
 target "numgen / shuf, 10000000 values" "$(ratio "$ng" "$sh")" 0.2
-target "numgen / its floor, 10000000 values" "$(ratio "$ng" "$ngf")" 1.4
+target "numgen / its floor, 10000000 values, median of alternating pairs" "$genpair" 1.2
 if [ -n "$winrow" ]; then
 	target "orderdisk.exe / a program that does nothing, under wine" "$winrow" 1.6
 fi

@@ -30,7 +30,8 @@ constexpr quadtable quads;
 // The top group is stored whole and its leading zeros left before the text, as is
 // the sign of a value that has none: up to three bytes before the text are
 // overwritten, which the writer leaves room for (textpad), and which the line
-// before, written after this one, covers.
+// before, written after this one, covers. The portable form of the line making,
+// and the reference of the lane forms (writelanes.cpp).
 static char* format(char* s, int32_t v)
 {
 	*--s = '\n';
@@ -47,6 +48,14 @@ static char* format(char* s, int32_t v)
 	return s - (v < 0);
 }
 
+char* portablelines(char* end, const int32_t* v, int32_t k)
+{
+	char* s = end;
+	for (int32_t j = k; j > 0;)
+		s = format(s, v[--j]);
+	return s;
+}
+
 // A stream may fail without setting errno (a write error met earlier, which only
 // its error flag keeps): the reason is then EIO, never errno 0's "Success".
 [[noreturn]] static void writefailed(const char* name) { failc(errno != 0 ? errno : EIO, "error writing %s", name); }
@@ -61,13 +70,12 @@ static void put(FILE* f, const char* name, const char* s, size_t k)
 // Writes the k values from v on, at most writebatch. The lines are made from the
 // last value back to the first, ending at the same place in the shared buffer, and
 // go to the stream in one call: a call into the stream for each value, or a copy of
-// each line into place, costs more than making its text.
+// each line into place, costs more than making its text. The lines are made by the
+// form chosen for the processor (writelanes.cpp).
 static void putbatch(FILE* f, const char* name, const int32_t* v, int32_t k)
 {
 	char* const end = textbuf + textpad + size_t(writebatch) * linemax;
-	char* s = end;
-	for (int32_t j = k; j > 0;)
-		s = format(s, v[--j]);
+	char* s = chosenlines(end, v, k);
 	put(f, name, s, size_t(end - s));
 }
 

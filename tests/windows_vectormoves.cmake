@@ -1,15 +1,16 @@
 # Fails if a Windows program moves a 256-bit register to or from the stack with an
 # aligned move where the stack may not be aligned to 32 bytes. The Win64 stack is
-# aligned to 16 bytes only, so such a move (a spill of the AVX2 kernel, GCC bug
-# 54412) faults on the first call that lands on an odd 16 bytes: the GCC build
-# turns them into unaligned moves (core/CMakeLists.txt). A function that first
+# aligned to 16 bytes only, so such a move (a spill of the AVX2 kernel or of the
+# writer's AVX2 form, GCC bug 54412) faults on the first call that lands on an odd
+# 16 bytes: the GCC build turns them into unaligned moves (core/CMakeLists.txt,
+# numtext/CMakeLists.txt). A function that first
 # aligns its stack pointer to 32 bytes, as clang makes one that spills a 256-bit
 # register, may move them aligned against that stack pointer.
 # Arguments: -DOBJDUMP=x86_64-w64-mingw32-objdump -DBIN=folder of the .exe files
 
 cmake_minimum_required(VERSION 3.25)
 
-foreach(prog ordercon orderdisk)
+foreach(prog ordercon numgen orderdisk)
 	execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${BIN}/${prog}.exe
 		OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 	if(NOT rc EQUAL 0)
@@ -18,7 +19,7 @@ foreach(prog ordercon orderdisk)
 	string(REGEX MATCHALL "\tv[a-z0-9]+[ \t]+[^\n]*%ymm" wide "${dump}")
 	list(LENGTH wide n)
 	if(n EQUAL 0)
-		message(FATAL_ERROR "${prog}.exe: no 256-bit instruction found; is the AVX2 kernel built in?")
+		message(FATAL_ERROR "${prog}.exe: no 256-bit instruction found; are the AVX2 kernel and writer built in?")
 	endif()
 	# objdump ends each function with a blank line: one function at a time, with
 	# the semicolons that would split a CMake list taken out first.
