@@ -62,7 +62,8 @@ void eachbatch(int32_t count, Step step)
 }
 
 // Writes the count values from v on as that many "%d\n" writes would; a write that
-// fails ends the program through fail ("error writing name: reason").
+// fails ends the program through writefailed ("error writing name: reason"), which
+// files.h declares.
 void writenums(FILE* f, const char* name, const int32_t* v, int32_t count);
 
 // Writes count values made by draw, as writenums does: each batch's k values are
