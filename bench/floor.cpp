@@ -16,6 +16,7 @@
 
 #include "draw.h"
 #include "fail.h"
+#include "files.h"
 #include "numtext.h"
 #include "sysio.h"
 
@@ -43,9 +44,18 @@ static size_t linelength(int32_t x)
 	              (x >= 10000000) + (x >= 100000000) + (x >= 1000000000));
 }
 
+// The stream that openout gave for the file name. run.sh runs the floors alone in
+// its scratch folder, where no other run holds the files.
+static FILE* created(outfile out, const char* name)
+{
+	if (!out.f)
+		failc(out.err, "cannot create %s", name);
+	return out.f;
+}
+
 static void gen()
 {
-	FILE* out = openout("rdata.txt");
+	FILE* out = created(openout("rdata.txt"), "rdata.txt");
 	readin(&n);
 	leaverest();
 	seedrand(unsigned(uint32_t(time(nullptr))));
@@ -62,10 +72,11 @@ static void gen()
 
 static void disk(int argc, char** argv)
 {
-	int in = openin("rdata.txt");
-	if (in < 0)
-		fail("cannot open rdata.txt");
-	FILE* out = openout("sorted.txt", in, "rdata.txt");
+	infile opened = openin("rdata.txt");
+	if (opened.fd < 0)
+		failc(opened.err, "cannot open rdata.txt");
+	int in = opened.fd;
+	FILE* out = created(openout("sorted.txt", in, "rdata.txt"), "sorted.txt");
 	readin(&n);
 	leaverest();
 	// The parse takes every byte of the values and their line ends: as many as
@@ -87,7 +98,8 @@ static void disk(int argc, char** argv)
 int main(int argc, char** argv)
 {
 	progname("floor");
-	keepstd();
+	if (!keepstd())
+		fail("cannot open a stand-in for a closed standard stream");
 	for (size_t k = 0; k < sizeof text; k++)
 		text[k] = "1234567890\n"[k % 11];
 	if (argc >= 2 && strcmp(argv[1], "gen") == 0)

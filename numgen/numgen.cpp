@@ -3,19 +3,31 @@
 
 #include "draw.h"
 #include "fail.h"
+#include "files.h"
 #include "numtext.h"
 
 #include <ctime>
 
 int32_t n;
 
+// Created, or emptied, before the count arrives, even on a run that never gets
+// one, and held until the end, so that no other run reads a half-written file.
+static FILE* createrdata()
+{
+	outfile out = openout("rdata.txt");
+	if (out.err == heldbyother)
+		failx("rdata.txt is in use by another run");
+	if (!out.f)
+		failc(out.err, "cannot create rdata.txt");
+	return out.f;
+}
+
 int main()
 {
 	progname("numgen");
-	keepstd();
-	// Created, or emptied, before the count arrives, even on a run that never gets
-	// one, and held until the end, so that no other run reads a half-written file.
-	FILE* out = openout("rdata.txt");
+	if (!keepstd())
+		fail("cannot open a stand-in for a closed standard stream");
+	FILE* out = createrdata();
 	readin(&n);
 	leaverest();
 	// Seeded with the second in which the count arrived: the low 32 bits of the clock.

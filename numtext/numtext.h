@@ -1,17 +1,11 @@
 // The number list text form: the count and a few numbers read from standard input,
-// the data file read in chunks, the lists written to text streams.
+// the data file read in chunks, the lists written to text streams. The files and
+// streams themselves are opened, held and closed by files/ (files.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-
-// Gives each closed standard descriptor (0, 1, 2) a stand-in, so that no file the
-// program opens can take its number: a closed standard input reads as an empty
-// one, and writes to a closed standard output or error still fail. Where no
-// stand-in can be had, it ends the program through fail ("cannot open a stand-in
-// for a closed standard stream: reason"). Called first.
-void keepstd();
 
 // --- Standard input ------------------------------------------------------------
 
@@ -28,22 +22,11 @@ void readin(int32_t* v);
 
 // Reads the count into *n as readin does, and checks it where it enters: a count
 // above cap ends the program through failx ("count N is more than the CAP values
-// that fit"), with standard input first left as leaverest leaves it, since the count
-// is then the last thing read.
+// that fit"), with standard input first left as leaverest (files.h) leaves it, since
+// the count is then the last thing read.
 void readcount(int32_t* n, int32_t cap);
 
-// Leaves the rest of standard input to the next program of a script, called after
-// the last read: what the stream took in ahead of it goes back to a seekable input,
-// so that the next program reads on from the first character this one did not use.
-void leaverest();
-
 // --- The data file ---------------------------------------------------------------
-
-// Opens the file name for reading, in text mode where the system has one, and
-// refuses a directory. Returns its descriptor, or -1 with errno set. The file is
-// held against writers until the program ends: one that another run writes ends
-// the program through failx ("name is in use by another run").
-int openin(const char* name);
 
 // The longest line of the text form, that of the lowest value, and its length.
 constexpr char longestline[] = "-2147483648\n";
@@ -60,16 +43,6 @@ constexpr size_t readsize = size_t(1) << 18;
 int readfile(int fd, int32_t* v, int32_t count);
 
 // --- Writing -----------------------------------------------------------------------
-
-// Creates or empties the file name and opens it as a text stream with a buffer of
-// 64 KiB, held against every other run until the program ends. One such stream per
-// program. Before anything is emptied, it ends the program through fail if the file
-// cannot be created ("cannot create name: reason"), and through failx if another
-// run holds it ("name is in use by another run") or if it is the file named inname
-// ("name is the same file as inname"): the file open on descriptor in, or where in
-// is -1, the file inname names, or the absent one that a link name would create
-// in its place.
-FILE* openout(const char* name, int in = -1, const char* inname = nullptr);
 
 // Values per batch of the writer: each batch's text goes to the stream in one call.
 // A batch's text takes at most writebatch * linemax bytes, 192 KiB.
@@ -89,14 +62,11 @@ void eachbatch(int32_t count, Step step)
 }
 
 // Writes the count values from v on as that many "%d\n" writes would; a write that
-// fails ends the program through fail ("error writing name: reason").
+// fails ends the program through writefailed ("error writing name: reason"), which
+// files.h declares.
 void writenums(FILE* f, const char* name, const int32_t* v, int32_t count);
 
 // Writes count values made by draw, as writenums does: each batch's k values are
 // drawn into a table of writebatch slots by draw(v, k) just before they are
 // written, so that memory stays the same for every count.
 void writedrawn(FILE* f, const char* name, int32_t count, void (*draw)(int32_t* v, int32_t k));
-
-// Flushes and closes f, and ends the program through fail if that, or any write,
-// failed. f is not to be used afterwards.
-void finish(FILE* f, const char* name);

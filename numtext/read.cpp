@@ -5,6 +5,7 @@
 #include "numtext.h"
 
 #include "fail.h"
+#include "files.h"
 #include "forms-inl.h"
 #include "parse.h"
 #include "sysio.h"
@@ -93,8 +94,6 @@ void readin(int32_t* v)
 	if (ferror(stdin))
 		failc(errno != 0 ? errno : EIO, "error reading standard input");
 }
-
-void leaverest() { syncin(stdin); }
 
 void readcount(int32_t* n, int32_t cap)
 {

@@ -2,7 +2,7 @@
 
 #include "numtext.h"
 
-#include "fail.h"
+#include "files.h"
 #include "parse.h"
 
 #include <cerrno>
@@ -56,10 +56,6 @@ char* portablelines(char* end, const int32_t* v, int32_t k)
 	return s;
 }
 
-// A stream may fail without setting errno (a write error met earlier, which only
-// its error flag keeps): the reason is then EIO, never errno 0's "Success".
-[[noreturn]] static void writefailed(const char* name) { failc(errno != 0 ? errno : EIO, "error writing %s", name); }
-
 static void put(FILE* f, const char* name, const char* s, size_t k)
 {
 	errno = 0;
@@ -91,17 +87,4 @@ void writedrawn(FILE* f, const char* name, int32_t count, void (*draw)(int32_t* 
 		draw(v, k);
 		putbatch(f, name, v, k);
 	});
-}
-
-// Some file systems (network shares, FUSE) take writes into a cache and report a
-// full disk or quota only when the file is closed, so the close is checked too: an
-// exit that closed the stream would drop its error.
-void finish(FILE* f, const char* name)
-{
-	errno = 0;
-	if (fflush(f) != 0 || ferror(f))
-		writefailed(name);
-	errno = 0;
-	if (fclose(f) != 0)
-		writefailed(name);
 }

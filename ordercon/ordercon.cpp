@@ -2,6 +2,7 @@
 // them to standard output in ascending order, one per line.
 
 #include "fail.h"
+#include "files.h"
 #include "numtext.h"
 #include "sort.h"
 
@@ -13,7 +14,8 @@ int32_t n;
 int main()
 {
 	progname("ordercon");
-	keepstd();
+	if (!keepstd())
+		fail("cannot open a stand-in for a closed standard stream");
 	readcount(&n, cap);
 	for (int32_t i = 1; i <= n; i++)
 		readin(&d[i]);

@@ -2,10 +2,9 @@
 // rdata.txt and writes them to sorted.txt in ascending order, one per line.
 
 #include "fail.h"
+#include "files.h"
 #include "numtext.h"
 #include "sort.h"
-
-#include <cerrno>
 
 // 131072 slots: slot 0 is never used, so 131071 values fit.
 const int32_t cap = 131071;
@@ -14,30 +13,39 @@ int32_t n;
 
 // The data file is opened before the count is read, so that a file which appears
 // only while the program waits is not used. Whether it opened matters only once a
-// value is to be read: with no values to read, a missing file is no failure. Both
-// files are held from then on, so that no other run writes them meanwhile.
-static int in = -1;
-static int inerr;  // why rdata.txt could not be opened
-static FILE* out;
-
-static void openfiles()
+// value is to be read (load): with no values to read, a missing file is no failure.
+// Both files are held from then on, so that no other run writes them meanwhile.
+static infile openrdata()
 {
-	in = openin("rdata.txt");
-	inerr = in < 0 ? errno : 0;
-	out = openout("sorted.txt", in, "rdata.txt");
+	infile in = openin("rdata.txt");
+	if (in.err == heldbyother)
+		failx("rdata.txt is in use by another run");
+	return in;
 }
 
-static void load()
+static FILE* createsorted(int in)
+{
+	outfile out = openout("sorted.txt", in, "rdata.txt");
+	if (out.err == heldbyother)
+		failx("sorted.txt is in use by another run");
+	if (out.err == sameasin)
+		failx("sorted.txt is the same file as rdata.txt");
+	if (!out.f)
+		failc(out.err, "cannot create sorted.txt");
+	return out.f;
+}
+
+static void load(infile in)
 {
 	if (n < 1)
 		return;
-	if (in < 0)
-		failc(inerr, "cannot open rdata.txt");
-	if (int e = readfile(in, d + 1, n))
+	if (in.fd < 0)
+		failc(in.err, "cannot open rdata.txt");
+	if (int e = readfile(in.fd, d + 1, n))
 		failc(e, "error reading rdata.txt");
 }
 
-static void store()
+static void store(FILE* out)
 {
 	writenums(out, "sorted.txt", d + 1, n);
 	finish(out, "sorted.txt");
@@ -46,12 +54,14 @@ static void store()
 int main()
 {
 	progname("orderdisk");
-	keepstd();
-	openfiles();
+	if (!keepstd())
+		fail("cannot open a stand-in for a closed standard stream");
+	infile in = openrdata();
+	FILE* out = createsorted(in.fd);
 	readcount(&n, cap);
 	leaverest();
-	load();
+	load(in);
 	quicksort(1, n);
-	store();
+	store(out);
 	return 0;
 }

@@ -1,6 +1,7 @@
 // Reading and writing the number list form: the cases of the "%d" rules, and the
 // C library's own "%d" as the reference on random texts.
 
+#include "files.h"
 #include "numtext.h"
 #include "parse.h"
 
@@ -81,7 +82,7 @@ struct Tempfile {
 Reads readfrom(const std::string& text, size_t k)
 {
 	Tempfile t(text);
-	int fd = openin(t.path.c_str());
+	int fd = openin(t.path.c_str()).fd;
 	EXPECT_GE(fd, 0) << strerror(errno);
 	std::vector<int32_t> v(k, unread);
 	EXPECT_EQ(readfile(fd, v.data(), int32_t(k)), 0);
@@ -398,13 +399,15 @@ TEST_P(ReadPaths, NoReadBeyondTheLastNumber)
 INSTANTIATE_TEST_SUITE_P(Parses, ReadPaths, ::testing::ValuesIn(parses),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// A failed open gives no descriptor and the reason, which main reports.
 TEST(OpenIn, RefusesADirectory)
 {
-	errno = 0;
-	EXPECT_EQ(openin("/"), -1);
-	EXPECT_EQ(errno, EISDIR);
-	EXPECT_EQ(openin("/nonexistent/rdata.txt"), -1);
-	EXPECT_EQ(errno, ENOENT);
+	infile dir = openin("/");
+	EXPECT_EQ(dir.fd, -1);
+	EXPECT_EQ(dir.err, EISDIR);
+	infile absent = openin("/nonexistent/rdata.txt");
+	EXPECT_EQ(absent.fd, -1);
+	EXPECT_EQ(absent.err, ENOENT);
 }
 
 // What writenums writes for v, through a real stream.

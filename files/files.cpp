@@ -2,34 +2,31 @@
 // never writes a file that another run reads or writes, nor reads one that another
 // run writes, and finds out before it empties anything.
 
-#include "numtext.h"
+#include "files.h"
 
-#include "fail.h"
 #include "sysio.h"
 
-[[noreturn]] static void inuse(const char* name) { failx("%s is in use by another run", name); }
+#include <cerrno>
 
-int openin(const char* name)
+infile openin(const char* name)
 {
 	int fd = openheldin(name);
 	if (fd == heldbyother)
-		inuse(name);
-	return fd;
+		return {-1, heldbyother};
+	return {fd, fd < 0 ? errno : 0};
 }
 
-FILE* openout(const char* name, int in, const char* inname)
+outfile openout(const char* name, int in, const char* inname)
 {
 	// A buffer of the library's own choosing is 4 KiB with glibc, which also
 	// ignores the size asked for when no buffer is given.
 	static char buf[1 << 16];
 	int fd = openheldout(name, in, inname);
-	if (fd == heldbyother)
-		inuse(name);
-	if (fd == sameasin)
-		failx("%s is the same file as %s", name, inname);
+	if (fd == heldbyother || fd == sameasin)
+		return {nullptr, fd};
 	FILE* f = fd < 0 ? nullptr : emptystream(fd);
 	if (!f)
-		fail("cannot create %s", name);
+		return {nullptr, errno};
 	setvbuf(f, buf, _IOFBF, sizeof buf);
-	return f;
+	return {f, 0};
 }

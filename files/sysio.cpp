@@ -1,7 +1,5 @@
 #include "sysio.h"
 
-#include "numtext.h"
-
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -17,12 +15,13 @@
 // a missing standard input would fail, and it reads as an empty one instead. The
 // stream reads one byte at a time (the programs read only a few numbers from it),
 // so that what it has taken ahead is at most the one character pushed back.
-void keepstd()
+bool keepstd()
 {
 	HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdin)));
 	if (h == INVALID_HANDLE_VALUE || h == nullptr || GetFileType(h) == FILE_TYPE_UNKNOWN)
 		freopen("NUL", "r", stdin);
 	setvbuf(stdin, nullptr, _IONBF, 0);
+	return true;
 }
 
 // A share mode holds a file for the life of its handle: _SH_DENYWR lets others read
@@ -118,8 +117,6 @@ void syncin(FILE* f)
 }
 
 #else
-#include "fail.h"
-
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -129,7 +126,7 @@ void syncin(FILE* f)
 // The stand-in is the read end of a pipe whose write end is closed, which needs no
 // device file (a chroot or container may have no /dev/null): it reads as empty,
 // and a write to it fails with EBADF, as it would on the closed descriptor.
-void keepstd()
+bool keepstd()
 {
 	bool closed[3];
 	bool any = false;
@@ -138,17 +135,18 @@ void keepstd()
 		any = any || closed[fd];
 	}
 	if (!any)
-		return;
+		return true;
 	// pipe takes the lowest free numbers, which may be closed standard ones.
 	int p[2];
 	if (pipe(p) != 0)
-		fail("cannot open a stand-in for a closed standard stream");
+		return false;
 	close(p[1]);
 	for (int fd = 0; fd <= 2; fd++)
 		if (closed[fd] && fd != p[0] && dup2(p[0], fd) != fd)
-			fail("cannot open a stand-in for a closed standard stream");
+			return false;
 	if (p[0] > 2)
 		close(p[0]);
+	return true;
 }
 
 // flock locks belong to the open file, and so to this run until it ends. Only the

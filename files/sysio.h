@@ -1,6 +1,9 @@
-// The few calls whose form differs between the C libraries of POSIX systems and of
-// Windows, each behind one function.
+// Inside the files module: the few calls whose form differs between the C libraries
+// of POSIX systems and of Windows, each behind one function. The data file's reader
+// (numtext/read.cpp) takes sysread and syncin from here too.
 #pragma once
+
+#include "files.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -12,10 +15,9 @@ long sysread(int fd, void* buf, size_t len);
 // character the stream has not handed out; a pipe or terminal is left as it is.
 void syncin(FILE* f);
 
-// What the opens below return in place of a descriptor where another run holds the
-// file, and where the file to be written is the one this run reads.
-constexpr int heldbyother = -2;
-constexpr int sameasin = -3;
+// The opens below return heldbyother or sameasin (files.h) in place of a
+// descriptor where another run holds the file, and where the file to be written is
+// the one this run reads.
 
 // Opens the file name for reading, in text mode where the system has one, refuses
 // a directory, and holds the file against writers until the program ends. Returns

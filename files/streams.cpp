@@ -1,0 +1,26 @@
+// The standard streams and the output streams at their ends: what standard input
+// has left for the next program, and the close of an output checked.
+
+#include "files.h"
+
+#include "fail.h"
+#include "sysio.h"
+
+#include <cerrno>
+
+void leaverest() { syncin(stdin); }
+
+void writefailed(const char* name) { failc(errno != 0 ? errno : EIO, "error writing %s", name); }
+
+// Some file systems (network shares, FUSE) take writes into a cache and report a
+// full disk or quota only when the file is closed, so the close is checked too: an
+// exit that closed the stream would drop its error.
+void finish(FILE* f, const char* name)
+{
+	errno = 0;
+	if (fflush(f) != 0 || ferror(f))
+		writefailed(name);
+	errno = 0;
+	if (fclose(f) != 0)
+		writefailed(name);
+}
