@@ -13,8 +13,8 @@
 //     vec                   a vector of lanes slots
 //     loadvec(s)            the vector of the lanes slots from s on
 //     broadcast(p)          the vector with p in every lane
-//     stopmask(v, pv, sc)   bit i set where lane i of v stops the scan sc: the left
-//                           scan at v >= p, the right scan at v <= p
+//     passmask(v, pv, sc)   bit i set where the scan sc passes lane i of v: the left
+//                           scan passes v < p, the right scan v > p
 //     nostop(s, len, p, sc) whether no slot of the len from s on (a multiple of 32)
 //                           stops the scan sc: all values < p (left) or > p (right).
 //                           The loads are folded in independent chains, so that
@@ -22,6 +22,13 @@
 
 static_assert(lanes == 4 || lanes == 8, "a vector's stops are listed 4 or 8 at a time");
 static_assert(block % lanes == 0, "a block is whole vectors");
+
+// Bit i set where lane i of v stops the scan sc: the left scan at v >= p, the right
+// scan at v <= p.
+static inline unsigned stopmask(vec v, vec pv, scan sc)
+{
+	return ~passmask(v, pv, sc) & ((1u << lanes) - 1);
+}
 
 // The offsets of the stops of the vector at offset k, from its mask m. All lanes
 // offsets are written whatever the mask and the count says how many hold; with
@@ -120,15 +127,16 @@ static int32_t finishbylists(int32_t lo, int32_t hi, int32_t p)
 // The stops of both scans over the len slots from s on (lanes <= len <= 64), in one
 // pass, as masks: bit k of the result set where slot k stops the left scan (>= p),
 // bit k of b where slot len - 1 - k stops the right scan (<= p), so that each scan
-// goes on to the lowest set bit of its own mask. The right scan's mask of a vector
-// goes in reversed, through the table, rather than the whole of b at the end, which
-// would hold up the first exchange. The last vector ends at the last slot, so that
-// no slot outside the len is read; where it overlaps the one before, a slot read
-// twice sets the same bit twice.
-static inline void addmasks(vec v, vec pv, int32_t k, int32_t len, uint64_t& a, uint64_t& b)
+// goes on to the lowest set bit of its own mask. The masks of the values passed are
+// gathered, the right scan's reversed a vector at a time through the table (rather
+// than the whole at the end, which would hold up the first exchange), and turned
+// into the stops once. The last vector ends at the last slot, so that no slot
+// outside the len is read; where it overlaps the one before, a slot read twice sets
+// the same bit twice.
+static inline void addpasses(vec v, vec pv, int32_t k, int32_t len, uint64_t& a, uint64_t& b)
 {
-	a |= uint64_t(stopmask(v, pv, leftscan)) << k;
-	b |= uint64_t(bitoffsets.reversed[stopmask(v, pv, rightscan)] >> (8 - lanes)) << (len - lanes - k);
+	a |= uint64_t(passmask(v, pv, leftscan)) << k;
+	b |= uint64_t(bitoffsets.reversed[passmask(v, pv, rightscan)] >> (8 - lanes)) << (len - lanes - k);
 }
 
 static inline uint64_t bothmasks(const int32_t* s, int32_t len, int32_t p, uint64_t& b)
@@ -137,9 +145,11 @@ static inline uint64_t bothmasks(const int32_t* s, int32_t len, int32_t p, uint6
 	uint64_t a = 0;
 	b = 0;
 	for (int32_t k = 0; k < len - lanes; k += lanes)
-		addmasks(loadvec(s + k), pv, k, len, a, b);
-	addmasks(loadvec(s + len - lanes), pv, len - lanes, len, a, b);
-	return a;
+		addpasses(loadvec(s + k), pv, k, len, a, b);
+	addpasses(loadvec(s + len - lanes), pv, len - lanes, len, a, b);
+	uint64_t all = ~uint64_t(0) >> (64 - len);
+	b = ~b & all;
+	return ~a & all;
 }
 
 // The rest of the partition on lo..hi, from masks of the a_k and b_k: the lowest set
@@ -150,14 +160,17 @@ static int32_t finishbymasks(int32_t lo, int32_t hi, int32_t p)
 {
 	int32_t len = hi - lo + 1;
 	assert(len >= lanes && len <= maskmax);
+	int32_t* s = d + lo;
 	uint64_t b;
-	uint64_t a = bothmasks(d + lo, len, p, b);
+	uint64_t a = bothmasks(s, len, p, b);
 	int32_t ak = -1;
 	while (a != 0 && b != 0) {
 		int32_t i = lowest(a), j = len - 1 - lowest(b);
 		if (i >= j)
 			break;
-		exchange(lo + i, lo + j);
+		int32_t t = s[i];
+		s[i] = s[j];
+		s[j] = t;
 		ak = i;
 		a &= a - 1;
 		b &= b - 1;

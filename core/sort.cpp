@@ -161,11 +161,11 @@ static inline vec broadcast(int32_t p)
 	return x;
 }
 
-static inline unsigned stopmask(vec v, vec pv, scan sc)
+static inline unsigned passmask(vec v, vec pv, scan sc)
 {
 	unsigned m = 0;
 	for (int32_t i = 0; i < lanes; i++)
-		m |= unsigned(sc == leftscan ? v.v[i] >= pv.v[i] : v.v[i] <= pv.v[i]) << i;
+		m |= unsigned(sc == leftscan ? v.v[i] < pv.v[i] : v.v[i] > pv.v[i]) << i;
 	return m;
 }
 
@@ -210,9 +210,9 @@ static inline __m128i passes(__m128i v, __m128i pv, scan sc)
 	return sc == leftscan ? _mm_cmplt_epi32(v, pv) : _mm_cmpgt_epi32(v, pv);
 }
 
-static inline unsigned stopmask(vec v, vec pv, scan sc)
+static inline unsigned passmask(vec v, vec pv, scan sc)
 {
-	return unsigned(~_mm_movemask_ps(_mm_castsi128_ps(passes(v, pv, sc))) & 15);
+	return unsigned(_mm_movemask_ps(_mm_castsi128_ps(passes(v, pv, sc))));
 }
 
 // SSE2 has no 32-bit max or min: the compares are and-ed, four chains of them.
@@ -253,9 +253,9 @@ static inline __m256i passes(__m256i v, __m256i pv, scan sc)
 	return sc == leftscan ? _mm256_cmpgt_epi32(pv, v) : _mm256_cmpgt_epi32(v, pv);
 }
 
-static inline unsigned stopmask(vec v, vec pv, scan sc)
+static inline unsigned passmask(vec v, vec pv, scan sc)
 {
-	return unsigned(~_mm256_movemask_ps(_mm256_castsi256_ps(passes(v, pv, sc))) & 255);
+	return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(passes(v, pv, sc))));
 }
 
 // No slot stops the left scan exactly when the largest value is below p, and none
@@ -331,21 +331,43 @@ int32_t partition(int32_t l, int32_t r)
 // The recursion of quicksort over ranges of at most plainmax slots, which every
 // kernel splits with the plain loop: it stays in this small function, with no call
 // through chosenkernel and no frame of the block partition for each of the many
-// short ranges (some 10 % on random values).
+// short ranges (some 10 % on random values). A part of one slot is sorted and one of
+// two is split in closed form without a call, which would cost more here than
+// either (some 5 % on sorted values).
+static void plainsort(int32_t l, int32_t r);
+
+static inline void plainpart(int32_t l, int32_t r)
+{
+	if (r - l == 1)
+		twoslots(l);
+	else if (r - l > 1)
+		plainsort(l, r);
+}
+
 static void plainsort(int32_t l, int32_t r)
 {
 	while (r - l > 1) {
 		int32_t p = plainloop(l, r);
 		if (p - l < r - p) {
-			plainsort(l, p);
+			plainpart(l, p);
 			l = p + 1;
 		} else {
-			plainsort(p + 1, r);
+			plainpart(p + 1, r);
 			r = p;
 		}
 	}
 	if (r - l == 1)
 		twoslots(l);
+}
+
+// A part that partition leaves: one of at most plainmax slots goes to plainsort
+// without a call of quicksort first.
+static inline void sortpart(int32_t l, int32_t r)
+{
+	if (plainrange(l, r))
+		plainpart(l, r);
+	else
+		quicksort(l, r);
 }
 
 // Every range is split by partition, but only the shorter part is sorted by a
@@ -362,10 +384,10 @@ void quicksort(int32_t l, int32_t r)
 		}
 		int32_t p = partition(l, r);
 		if (p - l < r - p) {
-			quicksort(l, p);
+			sortpart(l, p);
 			l = p + 1;
 		} else {
-			quicksort(p + 1, r);
+			sortpart(p + 1, r);
 			r = p;
 		}
 	}
