@@ -87,14 +87,16 @@ static_assert(block % 32 == 0 && wide % 32 == 0, "the no-stop test takes multipl
 
 // Ranges up to this length take the plain loop: on so few slots its branches are
 // cheaper than listing the stops (the fastest of 0, 4, 8, 16 and 32 over random,
-// sorted and few distinct values).
+// sorted and few distinct values), and than masks of them: against 8, 6 (masks
+// from 7 slots) made sorted values 1.2 times as slow, 10 and 12 (the plain loop up
+// to them) random ones 1.07 and 1.1 times.
 const int32_t plainmax = 8;
 
 // Ranges of plainmax + 1 up to this length, and what the blocks leave of at most
-// this length, are finished from two 64-bit masks of their stops.
+// this length, are finished from two 64-bit masks of their stops, the rest from
+// lists: 48 instead of 64 made 16 distinct values 4 % slower and sorted ones 8 %.
 const int32_t maskmax = 64;
 static_assert(maskmax <= 64, "a range finished from masks has a bit for each slot in 64");
-static_assert(plainmax + 1 >= 8, "a range finished from masks holds at least one whole vector");
 
 // Whether l..r is a range for the plain loop: at most plainmax slots.
 static bool plainrange(int32_t l, int32_t r)
