@@ -190,8 +190,8 @@ TEST_P(PlainLoopSplits, SameTableAndSplitOnRandomRanges)
 }
 
 // Every length from 1 to 700 at three alignments, so that each edge between the
-// plain loop, the short lists, the blocks and the wide steps is met, and every way
-// a block can end: full of stops, empty of them, or with stops left over on one
+// plain loop, the masks, the lists, the blocks and the wide steps is met, and every
+// way a block can end: full of stops, empty of them, or with stops left over on one
 // side only; the splits with no exchange at all, or one after a scan over the
 // whole range; and long runs that pass, cut short by a stop anywhere.
 TEST_P(PlainLoopSplits, SameTableAndSplitAtEveryLength)
