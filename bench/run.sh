@@ -117,10 +117,13 @@ time=$(date -u '+%H:%M')
 # The two link orders in turn, each round: three rounds of everything, then six
 # shorter ones of the four arrangements that take a few ms a sort, whose figures a
 # burst of other jobs moves most; micro.K.R.csv is order K, round R. The quick form:
-# one round without the plain loop on the adversarial arrangements, and one short.
+# one round without the plain loop on the adversarial arrangements, and two short
+# ones that take quicksort on them too, so that each link order's figure there is
+# the median of three rounds (of one round, the two orders came out 1.28 apart).
 short='--benchmark_filter=/(random|few|sorted|reversed)$'
 if [ "$quick" -eq 1 ]; then
-	rounds=2 fullrounds=1
+	short='--benchmark_filter=/(random|few|sorted|reversed)$|^quicksort/adversary'
+	rounds=3 fullrounds=1
 	full='--benchmark_filter=^[^/]*/(random|few|sorted|reversed)$|^(quicksort|avx2|sse2|portable|std::sort|bound)/adversary'
 	fulltime=--benchmark_min_time=0.1 shorttime=--benchmark_min_time=0.1
 else

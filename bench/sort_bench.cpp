@@ -108,12 +108,14 @@ const int nshapes = int(sizeof shapes / sizeof shapes[0]);
 // The comparisons of the plain loop over a sort of v: a call on l..r moves its two
 // indices from l - 1 and r + 1 until they meet or cross by one, one comparison a
 // step, so r - l + 3 of them or, when they meet, r - l + 2; counted as the latter.
+// The splits are found by partition, whose splits are the plain loop's: the plain
+// loop itself takes some 5 s on each adversarial arrangement, in every run.
 int64_t countsort(int32_t l, int32_t r)
 {
 	int64_t c = 0;
 	while (l < r) {
 		c += r - l + 2;
-		int32_t p = plainloop(d, l, r);
+		int32_t p = partition(l, r);
 		if (p - l < r - p) {
 			c += countsort(l, p);
 			l = p + 1;
