@@ -36,10 +36,10 @@
 # the scratch folder is emptied at the end. It takes about nine minutes, and prints
 # a line on standard error as each part starts.
 #
-# --quick: about a minute, for trying a change: one round of each measure instead
-# of three or more, shorter runs, no plain loop on the adversarial arrangements
-# (some 5 s a sort), no Windows programs, the scaling table up to 10^6 values;
-# FILE is build/bench/quick.md unless given.
+# --quick: about a minute, for trying a change: fewer and shorter rounds of each
+# measure, no plain loop on the adversarial arrangements (some 5 s a sort), no
+# Windows programs, the scaling table up to 10^6 values; FILE is
+# build/bench/quick.md unless given.
 set -eu
 quick=0
 if [ "${1:-}" = "--quick" ]; then
