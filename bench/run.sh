@@ -246,7 +246,7 @@ echo
 # Each kernel and the plain loop on ranges of one length, in both link orders in
 # turn; short.K.R.csv is order K, round R. Each figure is the worse order's best,
 # in ns a range, the copy of the values taken off.
-if [ "$quick" -eq 1 ]; then srounds=1 stime=--benchmark_min_time=0.02; else srounds=2 stime=--benchmark_min_time=0.1; fi
+if [ "$quick" -eq 1 ]; then srounds=1 stime=--benchmark_min_time=0.02; else srounds=2 stime=--benchmark_min_time=0.05; fi
 for r in $(seq "$srounds"); do
 	progress "the short ranges' paths by length, round $r of $srounds"
 	k=1
