@@ -25,7 +25,8 @@
 #     build/bench/scaling.png from the data in build/bench/scaling.dat.
 # A target is a ratio of two figures measured paired: both in the same process
 # run (or the same round of hyperfine), the rounds alternating with the two link
-# orders; its figure is the median over the rounds, in the worse order.
+# orders; its figure is the median over the rounds, in the worse order. The two
+# link orders' ratio is that of each order's best over the alternating rounds.
 #
 # It writes the tables, with the date and the machine, and one line for each target
 # into build/bench/last.md and prints them; when every target is met it puts them
@@ -172,14 +173,14 @@ pairs() {
 paired() {
 	worse "$(pairs "$1" "$2" "$run"/micro.1.*.csv | middle)" "$(pairs "$1" "$2" "$run"/micro.2.*.csv | middle)"
 }
-# orders NAME: NAME's time in order 1 over order 2, paired in each round, the
-# median over the rounds, as worse / better.
+# orders NAME: the worse order's best time for NAME over the better's. Not paired
+# round by round: a burst of other jobs in one order's run of a round moves that
+# round's ratio (three rounds of the quick form once gave 1.22 paired for random
+# values, where the best of each order came within 1 %); the best of the
+# alternating rounds in each order is what such noise, which only adds time,
+# moves least.
 orders() {
-	for r in $(seq "$rounds"); do
-		x=$(awk -F, -v n="\"$1\"" '$1 == n { print $3 }' "$run/micro.1.$r.csv")
-		y=$(awk -F, -v n="\"$1\"" '$1 == n { print $3 }' "$run/micro.2.$r.csv")
-		if [ -n "$x" ] && [ -n "$y" ]; then ratio "$x" "$y"; echo; fi
-	done | middle | awk '{ printf "%.3f", ($1 >= 1 ? $1 : 1 / $1) }'
+	awk -v a="$(order 1 "$1")" -v b="$(order 2 "$1")" 'BEGIN { printf "%.3f", (a > b ? a / b : b / a) }'
 }
 
 cat <<EOF
@@ -228,9 +229,8 @@ echo
 echo "(quicksort / bare scan from the two times paired in each run, the median over the"
 echo "runs in the worse link order.)"
 echo
-echo "The two link orders, quicksort's best ms in each, and the worse over the better"
-echo "paired in each round (the two orders run one after the other), the median over"
-echo "the rounds:"
+echo "The two link orders, quicksort's best ms in each (the two orders run one after"
+echo "the other in each round):"
 echo
 echo "| arrangement | order 1 | order 2 | worse / better |"
 echo "|---|---|---|---|"
