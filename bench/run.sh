@@ -1,5 +1,5 @@
 #!/bin/sh
-# The benchmarks, from one command: sh bench/run.sh [FILE]
+# The benchmarks, from one command: sh bench/run.sh [--quick] [FILE]
 #
 # Builds the bench preset (optimised, in build/bench), then in the scratch folder
 # build/bench/run measures, side by side in this one run:
@@ -10,6 +10,8 @@
 #     for the four short arrangements): each figure is the worse order's best run;
 #     and the comparisons per ns on the adversarial arrangements against a bare
 #     scan over the same slots;
+#   - the short ranges' paths by length, from 2 to 128 slots: the plain loop and
+#     each kernel partitioning a table cut into ranges of one length;
 #   - the data file's parse on 131071 values of numgen's text, and of a text with
 #     signs and blanks: the vector parse, its portable form, the plain rules
 #     (Google Benchmark, best of three runs);
@@ -26,16 +28,40 @@
 #     and shuf -r from 10^5 to 10^8 values, with wall time and peak memory
 #     (bench/peak.cpp); the times are also drawn, log-log, by gnuplot into
 #     build/bench/scaling.png from the data in build/bench/scaling.dat.
+# A target is a ratio of two figures measured paired: both in the same process
+# run (or the same round of hyperfine), the rounds alternating with the two link
+# orders; its figure is the median over the rounds, in the worse order. The two
+# link orders' ratio is that of each order's best over the alternating rounds.
+#
 # It writes the tables, with the date and the machine, and one line for each target
-# into FILE (doc/benchmarks.md unless given), and the picture beside it as
-# scaling.png; it prints the same, and exits with status 1 if a target was missed.
+# into build/bench/last.md and prints them; when every target is met it puts them
+# into FILE (doc/benchmarks.md unless given) and the picture beside it as
+# scaling.png. A run that misses a target exits with status 1, and one that fails
+# on the way exits at once: both leave FILE and its picture as they were.
 # numgen's and shuf's 10^8 values take about 1 GB of disk for some seconds each;
-# the scratch folder is emptied at the end.
+# the scratch folder is emptied at the end. It takes about nine minutes, and prints
+# a line on standard error as each part starts.
+#
+# --quick: about a minute, for trying a change: fewer and shorter rounds of each
+# measure, no plain loop on the adversarial arrangements (some 5 s a sort), no
+# Windows programs, the scaling table up to 10^6 values; FILE is
+# build/bench/quick.md unless given.
 set -eu
-out=$(realpath -m "${1:-$(dirname "$0")/../doc/benchmarks.md}")
+quick=0
+if [ "${1:-}" = "--quick" ]; then
+	quick=1
+	shift
+fi
 cd "$(dirname "$0")/.."
 root=$(pwd)
+if [ "$quick" -eq 1 ]; then
+	out=$(realpath -m "${1:-$root/build/bench/quick.md}")
+else
+	out=$(realpath -m "${1:-$root/doc/benchmarks.md}")
+fi
 began=$(date +%s)
+# progress WHAT: a line on standard error as a part of the run starts.
+progress() { echo "bench/run.sh: $(($(date +%s) - began)) s: $*" >&2; }
 for tool in hyperfine gnuplot; do
 	if ! command -v "$tool" >/dev/null; then
 		echo "bench/run.sh: $tool not found (apt-get install -y hyperfine gnuplot-nox)" >&2
@@ -43,6 +69,7 @@ for tool in hyperfine gnuplot; do
 	fi
 done
 
+progress "building the bench preset"
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
 bin=$root/build/bench/bin
@@ -71,7 +98,21 @@ target() {
 		missed=1
 	fi
 }
+# atleast NAME VALUE LIMIT: the same for VALUE >= LIMIT.
+atleast() {
+	if awk -v v="$2" -v l="$3" 'BEGIN { exit !(v >= l) }'; then
+		echo "- met: $1: $2 (at least $3)"
+	else
+		echo "- MISSED: $1: $2 (at least $3)"
+		missed=1
+	fi
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+# middle: the median of the numbers on standard input, one a line (the lower middle
+# of an even count).
+middle() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
+# worse A B: the larger of two figures.
+worse() { printf '%s\n%s\n' "$1" "$2" | sort -g | tail -n 1; }
 
 model=$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -n 1)
 if grep -qw avx2 /proc/cpuinfo 2>/dev/null; then simd="with AVX2"; else simd="without AVX2"; fi
@@ -79,17 +120,31 @@ date=$(date -u '+%Y-%m-%d')
 time=$(date -u '+%H:%M')
 
 # --- quicksort against std::sort and the plain loop -----------------------------
-# The two link orders in turn: three runs of everything, then six shorter ones of
-# the four arrangements that take a few ms a sort, whose figures a burst of other
-# jobs moves most; micro.K.R.csv is order K, run R.
+# The two link orders in turn, each round: three rounds of everything, then six
+# shorter ones of the four arrangements that take a few ms a sort, whose figures a
+# burst of other jobs moves most; micro.K.R.csv is order K, round R. The quick form:
+# one round without the plain loop on the adversarial arrangements, and two short
+# ones that take quicksort on them too, so that each link order's figure there is
+# the median of three rounds (of one round, the two orders came out 1.28 apart).
 short='--benchmark_filter=/(random|few|sorted|reversed)$'
-for r in 1 2 3 4 5 6 7 8 9; do
+if [ "$quick" -eq 1 ]; then
+	short='--benchmark_filter=/(random|few|sorted|reversed)$|^quicksort/adversary'
+	rounds=3 fullrounds=1
+	full='--benchmark_filter=^[^/]*/(random|few|sorted|reversed)$|^(quicksort|avx2|sse2|portable|std::sort|bound)/adversary'
+	fulltime=--benchmark_min_time=0.1 shorttime=--benchmark_min_time=0.1
+else
+	rounds=9 fullrounds=3
+	full='--benchmark_filter=^[^/]*/[a-z_]*$'
+	fulltime=--benchmark_min_time=0.5 shorttime=--benchmark_min_time=0.2
+fi
+for r in $(seq "$rounds"); do
+	progress "quicksort against std::sort and the plain loop, round $r of $rounds"
 	k=1
 	for b in $sortbench; do
-		if [ "$r" -le 3 ]; then
-			"$b" --benchmark_format=csv 2>/dev/null >"$run/micro.$k.$r.csv"
+		if [ "$r" -le "$fullrounds" ]; then
+			"$b" --benchmark_format=csv "$full" "$fulltime" 2>/dev/null >"$run/micro.$k.$r.csv"
 		else
-			"$b" --benchmark_format=csv "$short" --benchmark_min_time=0.2 2>/dev/null >"$run/micro.$k.$r.csv"
+			"$b" --benchmark_format=csv "$short" "$shorttime" 2>/dev/null >"$run/micro.$k.$r.csv"
 		fi
 		k=$((k + 1))
 	done
@@ -101,8 +156,37 @@ done
 order() {
 	cat "$run"/micro."$1".*.csv | awk -F, -v n="\"$2\"" -v c="${3:-3}" '$1 == n { print $c }' | sort -g | sed -n 1p
 }
-micro() { printf '%s\n%s\n' "$(order 1 "$1" "${2:-3}")" "$(order 2 "$1" "${2:-3}")" | sort -g | tail -n 1; }
+micro() { worse "$(order 1 "$1" "${2:-3}")" "$(order 2 "$1" "${2:-3}")"; }
 fmt() { awk -v v="$1" 'BEGIN { printf "%.2f", v }'; }
+# fig V, rat A B: a figure and a ratio for a table, or - for one not measured
+# (the quick form leaves some out).
+fig() { if [ -n "$1" ]; then fmt "$1"; else printf -; fi; }
+rat() { if [ -n "$1" ] && [ -n "$2" ]; then ratio "$1" "$2"; else printf -; fi; }
+# pairs A B FILE...: A's time over B's in each FILE (one process run) that holds
+# both, one a line.
+pairs() {
+	a=$1
+	b=$2
+	shift 2
+	for f in "$@"; do
+		awk -F, -v a="\"$a\"" -v b="\"$b\"" \
+			'$1 == a { x = $3 } $1 == b { y = $3 } END { if (x > 0 && y > 0) printf "%.6f\n", x / y }' "$f"
+	done
+}
+# paired A B: A's time over B's, paired in each run, the median over the runs of
+# each order, the worse order's.
+paired() {
+	worse "$(pairs "$1" "$2" "$run"/micro.1.*.csv | middle)" "$(pairs "$1" "$2" "$run"/micro.2.*.csv | middle)"
+}
+# orders NAME: the worse order's best time for NAME over the better's. Not paired
+# round by round: a burst of other jobs in one order's run of a round moves that
+# round's ratio (three rounds of the quick form once gave 1.22 paired for random
+# values, where the best of each order came within 1 %); the best of the
+# alternating rounds in each order is what such noise, which only adds time,
+# moves least.
+orders() {
+	awk -v a="$(order 1 "$1")" -v b="$(order 2 "$1")" 'BEGIN { printf "%.3f", (a > b ? a / b : b / a) }'
+}
 
 cat <<EOF
 quicksort on 131071 values, ms per sort (each includes copying the values into the
@@ -117,15 +201,18 @@ for a in random few sorted reversed adversary_smallest adversary_largest; do
 	q=$(micro "quicksort/$a")
 	s=$(micro "std::sort/$a")
 	p=$(micro "plainloop/$a")
-	printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$a" "$(fmt "$q")" "$(fmt "$(micro "avx2/$a")")" \
-		"$(fmt "$(micro "sse2/$a")")" "$(fmt "$(micro "portable/$a")")" "$(fmt "$s")" "$(fmt "$p")" \
-		"$(ratio "$q" "$s")" "$(ratio "$q" "$p")" "$(ratio "$(micro "portable/$a")" "$(micro "sse2/$a")")"
+	printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$a" "$(fig "$q")" "$(fig "$(micro "avx2/$a")")" \
+		"$(fig "$(micro "sse2/$a")")" "$(fig "$(micro "portable/$a")")" "$(fig "$s")" "$(fig "$p")" \
+		"$(rat "$q" "$s")" "$(rat "$q" "$p")" "$(rat "$(micro "portable/$a")" "$(micro "sse2/$a")")"
 done
 echo
 echo "quicksort is the kernel the programs choose for this processor; the portable"
 echo "kernel is the one every other processor runs; few: 16 distinct values;"
 echo "adversary_smallest and adversary_largest: the arrangements that make the"
 echo "middle slot's value the smallest, or the largest, of every range."
+if [ "$quick" -eq 1 ]; then
+	echo "(The quick form leaves out the plain loop on these, some 5 s a sort.)"
+fi
 echo
 # The comparisons of the splits in a second of sorting, against the bare scan.
 rate() { awk -v c="$(micro "$1" 11)" -v t="$(micro "$1")" 'BEGIN { printf "%.1f", c / (t * 1e6) }'; }
@@ -134,33 +221,89 @@ echo "the bare AVX2 scan over the same slots, the most the cache feeds:"
 echo
 echo "| arrangement | quicksort | bare scan | quicksort / bare scan |"
 echo "|---|---|---|---|"
+# scanrate A: quicksort's comparisons per ns over the bare scan's on A, from the
+# two times paired in each run (the comparisons are the same in every run).
+scanrate() {
+	awk -v q="$(micro "quicksort/$1" 11)" -v b="$(micro "bound/$1" 11)" -v t="$(paired "bound/$1" "quicksort/$1")" \
+		'BEGIN { printf "%.3f", q / b * t }'
+}
 for a in adversary_smallest adversary_largest; do
-	printf '| %s | %s | %s | %s |\n' "$a" "$(rate "quicksort/$a")" "$(rate "bound/$a")" \
-		"$(ratio "$(rate "quicksort/$a")" "$(rate "bound/$a")")"
+	printf '| %s | %s | %s | %s |\n' "$a" "$(rate "quicksort/$a")" "$(rate "bound/$a")" "$(scanrate "$a")"
 done
 echo
-echo "The two link orders, quicksort's best ms in each:"
+echo "(quicksort / bare scan from the two times paired in each run, the median over the"
+echo "runs in the worse link order.)"
+echo
+echo "The two link orders, quicksort's best ms in each (the two orders run one after"
+echo "the other in each round):"
 echo
 echo "| arrangement | order 1 | order 2 | worse / better |"
 echo "|---|---|---|---|"
 spread=0
 for a in random few sorted reversed adversary_smallest adversary_largest; do
-	o1=$(order 1 "quicksort/$a")
-	o2=$(order 2 "quicksort/$a")
-	w=$(awk -v a="$o1" -v b="$o2" 'BEGIN { printf "%.3f", (a > b ? a / b : b / a) }')
+	w=$(orders "quicksort/$a")
 	spread=$(awk -v a="$spread" -v b="$w" 'BEGIN { print (b > a ? b : a) }')
-	printf '| %s | %s | %s | %s |\n' "$a" "$(fmt "$o1")" "$(fmt "$o2")" "$w"
+	printf '| %s | %s | %s | %s |\n' "$a" "$(fmt "$(order 1 "quicksort/$a")")" "$(fmt "$(order 2 "quicksort/$a")")" "$w"
+done
+echo
+
+# --- the short ranges' paths, by length --------------------------------------------
+# Each kernel and the plain loop on ranges of one length, in both link orders in
+# turn; short.K.R.csv is order K, round R. Each figure is the worse order's best,
+# in ns a range, the copy of the values taken off.
+if [ "$quick" -eq 1 ]; then srounds=1 stime=--benchmark_min_time=0.02; else srounds=2 stime=--benchmark_min_time=0.05; fi
+for r in $(seq "$srounds"); do
+	progress "the short ranges' paths by length, round $r of $srounds"
+	k=1
+	for b in $sortbench; do
+		"$b" --benchmark_format=csv '--benchmark_filter=^short/' "$stime" 2>/dev/null >"$run/short.$k.$r.csv"
+		k=$((k + 1))
+	done
+done
+# shortns PATH ARRANGEMENT LENGTH: ns a range
+shortns() {
+	for k in 1 2; do
+		cat "$run"/short."$k".*.csv | awk -F, -v n="\"short/$1/$2/$3\"" -v c="\"short/copy\"" -v len="$3" '
+			$1 == c && (copy == "" || $3 < copy) { copy = $3 }
+			$1 == n && $3 > 0 && (best == "" || $3 < best) { best = $3 }
+			END { if (best != "") printf "%.2f\n", (best - copy) / int(16384 / len) }'
+	done | sort -g | tail -n 1
+}
+# The path that partition takes at a length, as core/sort.cpp sets its thresholds.
+shortpath() {
+	if [ "$1" -eq 2 ]; then echo "plain loop, closed form"
+	elif [ "$1" -le 8 ]; then echo "plain loop"
+	elif [ "$1" -le 64 ]; then echo "masks"
+	elif [ "$1" -le 127 ]; then echo "lists"
+	else echo "blocks"; fi
+}
+echo "The short ranges' paths: partition on a table of 16384 slots cut into ranges of"
+echo "one length, ns a range (the worse link order's best run, the copy of the values"
+echo "taken off); the plain loop is the loop itself, the kernels take the path named:"
+echo
+echo "| slots | path | random: plain loop | AVX2 | SSE2 | portable | sorted: plain loop | AVX2 | SSE2 | portable |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
+for len in 2 3 4 6 8 9 12 16 24 32 48 64 65 96 127 128; do
+	line="| $len | $(shortpath "$len")"
+	for a in random sorted; do
+		for p in plainloop avx2 sse2 portable; do
+			line="$line | $(shortns "$p" "$a" "$len")"
+		done
+	done
+	echo "$line |"
 done
 echo
 
 # --- the data file's parse --------------------------------------------------------
-for r in 1 2 3; do
-	"$readbench" --benchmark_format=csv 2>/dev/null >"$run/read.$r.csv"
+progress "the data file's parse"
+if [ "$quick" -eq 1 ]; then preads=1 ptime=--benchmark_min_time=0.1; else preads=3 ptime=--benchmark_min_time=0.5; fi
+for r in $(seq "$preads"); do
+	"$readbench" --benchmark_format=csv "$ptime" 2>/dev/null >"$run/read.$r.csv"
 done
-# parse NAME: the best of the three runs, in ms
+# parse NAME: the best of the runs, in ms
 parse() { cat "$run"/read.*.csv | awk -F, -v n="\"$1\"" '$1 == n { print $3 }' | sort -g | sed -n 1p; }
 echo "The data file's parse, 131071 values read from the page cache, ms (the best of"
-echo "three runs):"
+echo "$preads runs):"
 echo
 echo "| text | vector parse | portable form | plain rules | portable / vector |"
 echo "|---|---|---|---|---|"
@@ -184,30 +327,49 @@ echo 131071 >count.txt
 LC_ALL=C sort -n rdata.txt -o out.txt
 cmp -s sorted.txt out.txt || { echo "orderdisk and sort -n disagree" >&2; exit 1; }
 sizes=$(LC_ALL=C awk -v batch="$batch" '{ b += length($0) + 1 } NR % batch == 0 { printf "%d ", b; b = 0 } END { if (b) printf "%d", b }' sorted.txt)
-hyperfine -w 3 -r 40 --export-csv "$run/disk.csv" \
-	"$bin/orderdisk < count.txt" "LC_ALL=C sort -n rdata.txt -o out.txt" "$floor disk $sizes < count.txt" >/dev/null 2>&1
+# In rounds, each a hyperfine run of the three commands one after the other, so
+# that each ratio is paired within a round: disk.R.csv and gen.R.csv are round R.
+if [ "$quick" -eq 1 ]; then hrounds=2 diskruns=5 genruns=1; else hrounds=5 diskruns=8 genruns=2; fi
+for r in $(seq "$hrounds"); do
+	progress "orderdisk against sort -n and its floor, round $r of $hrounds"
+	hyperfine -w 3 -r "$diskruns" --export-csv "$run/disk.$r.csv" \
+		"$bin/orderdisk < count.txt" "LC_ALL=C sort -n rdata.txt -o out.txt" "$floor disk $sizes < count.txt" >/dev/null 2>&1
+done
 cd "$run/gen"
 echo 10000000 >count.txt
-hyperfine -w 1 -r 10 --export-csv "$run/gen.csv" \
-	"$bin/numgen < count.txt" "shuf -r -n 10000000 -i 0-2147483647 > shuf.txt" "$floor gen < count.txt" >/dev/null 2>&1
+for r in $(seq "$hrounds"); do
+	progress "numgen against shuf -r and its floor, round $r of $hrounds"
+	hyperfine -w 1 -r "$genruns" --export-csv "$run/gen.$r.csv" \
+		"$bin/numgen < count.txt" "shuf -r -n 10000000 -i 0-2147483647 > shuf.txt" "$floor gen < count.txt" >/dev/null 2>&1
+done
 rm -f rdata.txt shuf.txt
 cd "$root"
 
 # command,mean,stddev,median,...: the median of row k, in ms
 median() { awk -F, -v k="$2" 'NR == k + 1 { printf "%.1f", $4 * 1000 }' "$1"; }
-od=$(median "$run/disk.csv" 1)
-sn=$(median "$run/disk.csv" 2)
-odf=$(median "$run/disk.csv" 3)
-ng=$(median "$run/gen.csv" 1)
-sh=$(median "$run/gen.csv" 2)
-ngf=$(median "$run/gen.csv" 3)
+# overrounds NAME K: the median over the rounds of NAME.R.csv of row k's median, in ms;
+# roundratio NAME J K: the median over the rounds of row j's over row k's.
+overrounds() { for f in "$run/$1".*.csv; do median "$f" "$2"; echo; done | middle; }
+roundratio() {
+	for f in "$run/$1".*.csv; do ratio "$(median "$f" "$2")" "$(median "$f" "$3")"; echo; done | middle
+}
+od=$(overrounds disk 1)
+sn=$(overrounds disk 2)
+odf=$(overrounds disk 3)
+ng=$(overrounds gen 1)
+sh=$(overrounds gen 2)
+ngf=$(overrounds gen 3)
 
 echo "The programs against the tools a user would run instead, median wall time in ms:"
 echo
 echo "| task | this system | instead | time | time instead | ratio | floor | ratio to floor |"
 echo "|---|---|---|---|---|---|---|---|"
-echo "| sort 131071 values from numgen | orderdisk | LC_ALL=C sort -n rdata.txt -o out.txt | $od | $sn | $(ratio "$od" "$sn") | $odf | $(ratio "$od" "$odf") |"
-echo "| write 10000000 random values | numgen | shuf -r -n 10000000 -i 0-2147483647 > shuf.txt | $ng | $sh | $(ratio "$ng" "$sh") | $ngf | $(ratio "$ng" "$ngf") |"
+echo "| sort 131071 values from numgen | orderdisk | LC_ALL=C sort -n rdata.txt -o out.txt | $od | $sn | $(roundratio disk 1 2) | $odf | $(roundratio disk 1 3) |"
+echo "| write 10000000 random values | numgen | shuf -r -n 10000000 -i 0-2147483647 > shuf.txt | $ng | $sh | $(roundratio gen 1 2) | $ngf | $(roundratio gen 1 3) |"
+echo
+echo "($hrounds rounds of hyperfine, each running the three commands of a row one after the"
+echo "other: each time is the median over the rounds of a round's median, each ratio the"
+echo "median over the rounds of the ratio within a round.)"
 echo
 echo "floor: bench/floor.cpp, the program's own system calls on as many bytes (reads of"
 echo "rdata.txt in the same chunks, stream calls of the same lengths on the same kind of"
@@ -217,14 +379,17 @@ echo
 # --- the writer's forms, and numgen against its floor in pairs -------------------
 # The forms side by side in one process, nine repetitions of each in an order
 # drawn at random, so that a burst of other jobs falls on all alike; then numgen
-# and its floor run by turns, 21 pairs, each pair's ratio taken, since the
-# machine's speed drifts over a series of runs of one program and then the other.
-"$root/build/bench/bench/format_bench" --benchmark_format=csv --benchmark_repetitions=9 \
+# and its floor run by turns, 21 pairs (7 in the quick form), each pair's ratio
+# taken, since the machine's speed drifts over a series of runs of one program and
+# then the other.
+progress "the writer's forms"
+if [ "$quick" -eq 1 ]; then freps=3 npairs=7; else freps=9 npairs=21; fi
+"$root/build/bench/bench/format_bench" --benchmark_format=csv --benchmark_repetitions=$freps \
 	--benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
 	2>/dev/null >"$run/format.csv"
 # perline NAME: the median ns per line of NAME over the batch of $batch values
 perline() { awk -F, -v n="\"$1_median\"" -v b="$batch" '$1 == n { printf "%.2f", $3 / b }' "$run/format.csv"; }
-echo "The writer's forms, ns per line on batches of $batch values (the median of nine"
+echo "The writer's forms, ns per line on batches of $batch values (the median of $freps"
 echo "repetitions, interleaved at random):"
 echo
 echo "| values | chosen form | AVX2 form | SSE2 form | portable form | chosen / portable | SSE2 / portable |"
@@ -242,26 +407,25 @@ echo "rand: rand()'s values, as numgen writes them, most of 9 or 10 digits; mixe
 echo "10 digits at random, every other value negative. The chosen form is the one the"
 echo "programs run on this processor; the portable form is the one other processors run."
 echo
+progress "numgen against its floor, $npairs pairs"
 cd "$run/gen"
 echo 10000000 >count.txt
-for r in $(seq 21); do
+for r in $(seq "$npairs"); do
 	a=$("$peak" "$bin/numgen" <count.txt | cut -d ' ' -f 1)
 	b=$("$peak" "$floor" gen <count.txt | cut -d ' ' -f 1)
 	echo "$a $b"
 done >"$run/pairs.txt"
 rm -f rdata.txt
 cd "$root"
-# middle COLUMN: the median of the 21 pairs' COLUMN (1 numgen, 2 its floor, 3 the
+# pairmiddle COLUMN: the median of the pairs' COLUMN (1 numgen, 2 its floor, 3 the
 # ratio), times in ms
-middle() {
-	awk -v c="$1" '{ x = c == 3 ? $1 / $2 : 1000 * $c; print x }' "$run/pairs.txt" | sort -g | sed -n 11p
-}
-genpair=$(awk -v r="$(middle 3)" 'BEGIN { printf "%.3f", r }')
-echo "numgen with 10000000 values and its floor, run by turns, 21 pairs, median ms:"
+pairmiddle() { awk -v c="$1" '{ x = c == 3 ? $1 / $2 : 1000 * $c; print x }' "$run/pairs.txt" | middle; }
+genpair=$(awk -v r="$(pairmiddle 3)" 'BEGIN { printf "%.3f", r }')
+echo "numgen with 10000000 values and its floor, run by turns, $npairs pairs, median ms:"
 echo
 echo "| numgen | floor | median of the pairs' numgen / floor |"
 echo "|---|---|---|"
-echo "| $(fmt "$(middle 1)") | $(fmt "$(middle 2)") | $genpair |"
+echo "| $(fmt "$(pairmiddle 1)") | $(fmt "$(pairmiddle 2)") | $genpair |"
 echo
 
 # --- the Windows programs under wine --------------------------------------------
@@ -270,8 +434,12 @@ echo
 # all under one wine server kept up for the whole measurement, so that what is
 # compared is the programs' own time and not wine's start-up of its server.
 winrow=
-if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v wine >/dev/null &&
+if [ "$quick" -eq 1 ]; then
+	echo "(The quick form leaves out the Windows programs.)"
+	echo
+elif command -v x86_64-w64-mingw32-g++ >/dev/null && command -v wine >/dev/null &&
 	command -v wineserver >/dev/null && command -v wineboot >/dev/null; then
+	progress "the Windows programs under wine"
 	cmake --preset windows-bench >/dev/null
 	cmake --build --preset windows-bench >/dev/null
 	wbin=$root/build/windows-bench/bin
@@ -347,6 +515,8 @@ row() {
 	echo "| $2 | $3 | $4 | $5 |"
 	echo "$3 $4 $5" >>"$run/series$1.dat"
 }
+progress "scaling: time and peak memory"
+if [ "$quick" -eq 1 ]; then gencounts="100000 1000000"; else gencounts="100000 1000000 10000000 100000000"; fi
 cd "$run/disk"
 odpeak=0
 for k in 1000 10000 100000 131071; do
@@ -361,7 +531,7 @@ done
 cd "$run/gen"
 genmin=
 genmax=0
-for k in 100000 1000000 10000000 100000000; do
+for k in $gencounts; do
 	echo "$k" >count.txt
 	set -- $(measure "$bin/numgen")
 	rm -f rdata.txt
@@ -418,14 +588,19 @@ EOF
 # --- the targets -----------------------------------------------------------------
 echo "The targets, as the script checked them in that run:"
 echo
-target "quicksort / std::sort, random" "$(ratio "$(micro quicksort/random)" "$(micro std::sort/random)")" 0.6
-target "quicksort / plain loop, adversary_smallest" "$(ratio "$(micro quicksort/adversary_smallest)" "$(micro plainloop/adversary_smallest)")" 0.08
-target "quicksort / plain loop, adversary_largest" "$(ratio "$(micro quicksort/adversary_largest)" "$(micro plainloop/adversary_largest)")" 0.08
+# Each ratio paired, as the tables above say; the plain loop on the adversarial
+# arrangements is no target, since its own time moves twofold between runs (3.4 to
+# 7.6 s), and the bare scan, which moves with the machine as quicksort does, takes
+# its place.
+target "quicksort / std::sort, random" "$(ratio "$(paired quicksort/random std::sort/random)" 1)" 0.5
+atleast "quicksort / bare scan, comparisons per ns, adversary_smallest" "$(scanrate adversary_smallest)" 0.85
+atleast "quicksort / bare scan, comparisons per ns, adversary_largest" "$(scanrate adversary_largest)" 0.85
 target "quicksort, worse link order / better, any arrangement" "$spread" 1.15
-target "portable kernel / SSE2 kernel, random" "$(ratio "$(micro portable/random)" "$(micro sse2/random)")" 1.5
-target "portable parse / vector parse, numgen's text" "$(ratio "$(parse portable/numgen)" "$(parse vector/numgen)")" 2
-target "orderdisk / sort -n, 131071 values" "$(ratio "$od" "$sn")" 0.12
-target "numgen / shuf, 10000000 values" "$(ratio "$ng" "$sh")" 0.2
+target "portable kernel / SSE2 kernel, random" "$(ratio "$(paired portable/random sse2/random)" 1)" 1.5
+target "portable parse / vector parse, numgen's text" \
+	"$(ratio "$(pairs portable/numgen vector/numgen "$run"/read.*.csv | middle)" 1)" 2
+target "orderdisk / sort -n, 131071 values" "$(roundratio disk 1 2)" 0.12
+target "numgen / shuf, 10000000 values" "$(roundratio gen 1 2)" 0.2
 target "numgen / its floor, 10000000 values, median of alternating pairs" "$genpair" 1.2
 if [ -n "$winrow" ]; then
 	target "orderdisk.exe / a program that does nothing, under wine" "$winrow" 1.6
@@ -437,23 +612,38 @@ target "numgen peak memory, largest less smallest over the counts, KiB" "$((genm
 
 # --- FILE: the heading, then the body ------------------------------------------------
 exec >&3 3>&-
-minutes=$((($(date +%s) - began + 30) / 60))
+if [ "$quick" -eq 1 ]; then
+	form=" --quick" took="$(($(date +%s) - began)) s"
+else
+	form= took="$((($(date +%s) - began + 30) / 60)) min"
+fi
 {
 	cat <<EOF
 # Benchmarks
 
-One run of \`sh bench/run.sh\`, which writes this file; see CONTRIBUTING.md for what
+One run of \`sh bench/run.sh$form\`, which writes this file; see CONTRIBUTING.md for what
 each figure measures.
 
 The numbers below are from the run of $date at $time UTC on ${model:-an unknown CPU}
-$simd, $(nproc) logical CPUs, $(uname -sr); the run took $minutes min. None of
+$simd, $(nproc) logical CPUs, $(uname -sr); the run took $took. None of
 the programs uses more than one CPU.
 
 EOF
 	cat "$run/body.md"
-} >"$out.new"
+} >"$root/build/bench/last.md"
+cat "$root/build/bench/last.md"
+if [ "$missed" -ne 0 ]; then
+	echo "bench/run.sh: a target was missed; $out and its picture are left as they were," \
+		"this run's tables are in build/bench/last.md and build/bench/scaling.png" >&2
+	exit 1
+fi
+# Both files copied beside their places first, then moved into them, so that a run
+# stopped on the way leaves the two as they were.
+pic=$(dirname "$out")/scaling.png
+cp "$root/build/bench/last.md" "$out.new"
+if [ "$pic" != "$png" ]; then
+	cp "$png" "$pic.new"
+	mv "$pic.new" "$pic"
+fi
 mv "$out.new" "$out"
-cp "$png" "$(dirname "$out")/scaling.png"
-cat "$out"
-echo "Written: $out and $(dirname "$out")/scaling.png"
-exit "$missed"
+echo "Written: $out and $pic"

@@ -7,6 +7,12 @@
 // Each run also reports how many comparisons the splits take; on the two
 // adversarial arrangements a bare AVX2 scan over the same ranges (bound/...) gives
 // the rate at which the cache can feed them: no partition can compare faster.
+//
+// The paths of short ranges, which quicksort's recursion reaches only inside whole
+// sorts: short/PATH/ARRANGEMENT/LENGTH partitions the table cut into ranges of one
+// length, each range once an iteration, by the plain loop or by a kernel of the
+// list; items per second are ranges partitioned; short/copy is the copy of the
+// values into the table alone, which each of them includes.
 
 #include "kernels.h"
 #include "oracle.h"
@@ -102,12 +108,14 @@ const int nshapes = int(sizeof shapes / sizeof shapes[0]);
 // The comparisons of the plain loop over a sort of v: a call on l..r moves its two
 // indices from l - 1 and r + 1 until they meet or cross by one, one comparison a
 // step, so r - l + 3 of them or, when they meet, r - l + 2; counted as the latter.
+// The splits are found by partition, whose splits are the plain loop's: the plain
+// loop itself takes some 5 s on each adversarial arrangement, in every run.
 int64_t countsort(int32_t l, int32_t r)
 {
 	int64_t c = 0;
 	while (l < r) {
 		c += r - l + 2;
-		int32_t p = plainloop(d, l, r);
+		int32_t p = partition(l, r);
 		if (p - l < r - p) {
 			c += countsort(l, p);
 			l = p + 1;
@@ -168,6 +176,50 @@ void run(benchmark::State& st, int k, const sorter& s, const kernel* with)
 	chosenkernel = saved;
 	if (!std::is_sorted(d + 1, d + cap + 1))
 		st.SkipWithError("not sorted");
+}
+
+// The short ranges: the table, in 16384 slots that stay in the cache, cut into
+// ranges of len slots from slot 1 on, each partitioned once an iteration after the
+// values are copied in (the same for every path); with is the kernel, or nullptr
+// for the plain loop. Each iteration copies the next 16384 of the whole table's
+// values, so that the branch predictor cannot learn the ranges, as it did of one
+// set of values repeated (the plain loop on random ranges of 9 slots then took
+// half the time it takes in a sort).
+const int32_t shortslots = 16384;
+const int32_t shortlengths[] = {2, 3, 4, 6, 8, 9, 12, 16, 24, 32, 48, 64, 65, 96, 127, 128};
+static_assert(cap / shortslots >= 4, "the short ranges come from several parts of the table's values");
+
+void runshort(benchmark::State& st, const kernel* with, bool sorted, int32_t len)
+{
+	const std::vector<int32_t> v = sorted ? sortedvalues() : randomvalues();
+	const int32_t parts = cap / shortslots;
+	int32_t part = 0;
+	auto copy = [&] {
+		std::copy(v.begin() + part * shortslots, v.begin() + (part + 1) * shortslots, d + 1);
+		part = part + 1 < parts ? part + 1 : 0;
+	};
+	if (len == 0) {
+		// The copy alone, which run.sh takes off the others.
+		for (auto _ : st) {
+			copy();
+			benchmark::ClobberMemory();
+		}
+		return;
+	}
+	if (with && !with->runs()) {
+		st.SkipWithError("this processor does not run this kernel");
+		return;
+	}
+	int32_t ranges = shortslots / len;
+	for (auto _ : st) {
+		copy();
+		int32_t sum = 0;
+		for (int32_t l = 1; l + len - 1 <= shortslots; l += len)
+			sum += with ? with->partition(l, l + len - 1) : plainloop(d, l, l + len - 1);
+		benchmark::DoNotOptimize(sum);
+		benchmark::ClobberMemory();
+	}
+	st.SetItemsProcessed(int64_t(st.iterations()) * ranges);
 }
 
 #if defined(__x86_64__)
@@ -249,6 +301,16 @@ int reg = [] {
 			    ->Unit(benchmark::kMillisecond);
 #endif
 	}
+	benchmark::RegisterBenchmark("short/copy", [](benchmark::State& st) { runshort(st, nullptr, false, 0); });
+	for (bool sorted : {false, true})
+		for (int32_t len : shortlengths) {
+			std::string tail = std::string(sorted ? "sorted/" : "random/") + std::to_string(len);
+			benchmark::RegisterBenchmark(("short/plainloop/" + tail).c_str(),
+			                             [sorted, len](benchmark::State& st) { runshort(st, nullptr, sorted, len); });
+			for (size_t i = 0; i < nkernels; i++)
+				benchmark::RegisterBenchmark(("short/" + std::string(kernels[i].name) + "/" + tail).c_str(),
+				                             [sorted, len, i](benchmark::State& st) { runshort(st, &kernels[i], sorted, len); });
+		}
 	return 0;
 }();
 

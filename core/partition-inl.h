@@ -4,24 +4,31 @@
 // here is compiled for that kernel's processor. No include guard, for that reason.
 //
 // What it needs from the file that includes it:
-//   from the core: d, block, wide, exchange(i, j), plainrange(l, r), pivot(l, r),
-//     plainloop(l, r), and the table bitoffsets (offsets and count of the set bits
-//     of each 8-bit mask);
+//   from the core: d, block, wide, maskmax, the scans leftscan and rightscan (enum
+//     scan), exchange(i, j), plainrange(l, r), pivot(l, r), plainsplit(l, r),
+//     lowest(m) of a 64-bit mask, and the table bitoffsets (offsets and count of
+//     the set bits of each 8-bit mask, and the mask reversed);
 //   from the kernel:
 //     lanes                 slots per vector, 4 or 8
 //     vec                   a vector of lanes slots
 //     loadvec(s)            the vector of the lanes slots from s on
 //     broadcast(p)          the vector with p in every lane
-//     stopmask(v, pv, left) bit i set where lane i of v stops the left scan (v >= p)
-//                           or the right scan (v <= p)
-//     nostop(s, len, p, left)
-//                           whether no slot of the len from s on (a multiple of 32)
-//                           stops the scan: all values < p (left) or > p (right).
+//     passmask(v, pv, sc)   bit i set where the scan sc passes lane i of v: the left
+//                           scan passes v < p, the right scan v > p
+//     nostop(s, len, p, sc) whether no slot of the len from s on (a multiple of 32)
+//                           stops the scan sc: all values < p (left) or > p (right).
 //                           The loads are folded in independent chains, so that
 //                           the test waits on the cache and not on its own arithmetic.
 
 static_assert(lanes == 4 || lanes == 8, "a vector's stops are listed 4 or 8 at a time");
 static_assert(block % lanes == 0, "a block is whole vectors");
+
+// Bit i set where lane i of v stops the scan sc: the left scan at v >= p, the right
+// scan at v <= p.
+static inline unsigned stopmask(vec v, vec pv, scan sc)
+{
+	return ~passmask(v, pv, sc) & ((1u << lanes) - 1);
+}
 
 // The offsets of the stops of the vector at offset k, from its mask m. All lanes
 // offsets are written whatever the mask and the count says how many hold; with
@@ -51,12 +58,12 @@ static inline void addstops(uint8_t* o, int32_t& n, int32_t k, unsigned m)
 // mispredict about every other slot on random values, so the offsets are written
 // whatever the value is and the count grows by the comparison's result, a vector
 // at a time through the table of offsets.
-static int32_t stops(const int32_t* s, int32_t p, uint8_t* o, bool left)
+static int32_t stops(const int32_t* s, int32_t p, uint8_t* o, scan sc)
 {
 	vec pv = broadcast(p);
 	int32_t n = 0;
 	for (int32_t k = 0; k < block; k += lanes)
-		addstops(o, n, k, stopmask(loadvec(s + k), pv, left));
+		addstops(o, n, k, stopmask(loadvec(s + k), pv, sc));
 	return n;
 }
 
@@ -71,8 +78,8 @@ static int32_t bothstops(const int32_t* s, int32_t len, int32_t p, uint8_t* a, u
 	nb = 0;
 	for (; k + lanes <= len; k += lanes) {
 		vec v = loadvec(s + k);
-		addstops(a, na, k, stopmask(v, pv, true));
-		addstops(b, nb, k, stopmask(v, pv, false));
+		addstops(a, na, k, stopmask(v, pv, leftscan));
+		addstops(b, nb, k, stopmask(v, pv, rightscan));
 	}
 	for (; k < len; k++) {
 		a[na] = b[nb] = uint8_t(k);
@@ -82,11 +89,11 @@ static int32_t bothstops(const int32_t* s, int32_t len, int32_t p, uint8_t* a, u
 	return na;
 }
 
-// The rest of the plain loop on lo..hi, from a state in which its left scan has
+// How the rest of a partition is finished, by finishbylists and finishbymasks:
+// the rest of the plain loop on lo..hi, from a state in which its left scan has
 // passed every slot from where it stands up to lo, its right scan every slot from
 // where it stands down to hi, and no exchange has touched lo..hi: the whole of a
-// range, with no scan begun, or what the blocks leave. Fewer than 2 * block slots,
-// so that offsets fit a byte.
+// range, with no scan begun, or what the blocks leave.
 //
 // Let a_k be the slot of the k-th value >= p in lo..hi from the left and b_k that
 // of the k-th value <= p from the right. The plain loop exchanges a_k with b_k for
@@ -97,7 +104,10 @@ static int32_t bothstops(const int32_t* s, int32_t len, int32_t p, uint8_t* a, u
 // passed, so < p, or the one the last exchange before lo gave a value <= p (in a
 // whole range b_1 always exists: the middle slot). That stop is the split point:
 // the left scan stops at a_(K+1), no lower than b_(K+1), or past hi.
-static int32_t lists(int32_t lo, int32_t hi, int32_t p)
+
+// The rest of the partition on lo..hi, from the lists of the a_k and b_k as byte
+// offsets. Fewer than 2 * block slots, so that offsets fit a byte.
+static int32_t finishbylists(int32_t lo, int32_t hi, int32_t p)
 {
 	assert(hi - lo + 1 < 2 * block);
 	uint8_t a[2 * block], b[2 * block];
@@ -114,6 +124,71 @@ static int32_t lists(int32_t lo, int32_t hi, int32_t p)
 	return lo + (bk > ak ? bk : ak);
 }
 
+// The stops of both scans over the len slots from s on (lanes <= len <= 64), in one
+// pass, as masks: bit k of the result set where slot k stops the left scan (>= p),
+// bit k of b where slot len - 1 - k stops the right scan (<= p), so that each scan
+// goes on to the lowest set bit of its own mask. The masks of the values passed are
+// gathered, the right scan's reversed a vector at a time through the table (rather
+// than the whole at the end, which would hold up the first exchange), and turned
+// into the stops once. The last vector ends at the last slot, so that no slot
+// outside the len is read; where it overlaps the one before, a slot read twice sets
+// the same bit twice.
+static inline void addpasses(vec v, vec pv, int32_t k, int32_t len, uint64_t& a, uint64_t& b)
+{
+	a |= uint64_t(passmask(v, pv, leftscan)) << k;
+	b |= uint64_t(bitoffsets.reversed[passmask(v, pv, rightscan)] >> (8 - lanes)) << (len - lanes - k);
+}
+
+static inline uint64_t bothmasks(const int32_t* s, int32_t len, int32_t p, uint64_t& b)
+{
+	vec pv = broadcast(p);
+	uint64_t a = 0;
+	b = 0;
+	for (int32_t k = 0; k < len - lanes; k += lanes)
+		addpasses(loadvec(s + k), pv, k, len, a, b);
+	addpasses(loadvec(s + len - lanes), pv, len - lanes, len, a, b);
+	uint64_t all = ~uint64_t(0) >> (64 - len);
+	b = ~b & all;
+	return ~a & all;
+}
+
+// The rest of the partition on lo..hi, from masks of the a_k and b_k: the lowest set
+// bit of a is the next a_k, that of b the next b_k counted from hi, and each scan
+// goes on by clearing it, two chains that do not wait on each other. At most 64
+// slots; at least a vector's.
+static int32_t finishbymasks(int32_t lo, int32_t hi, int32_t p)
+{
+	int32_t len = hi - lo + 1;
+	assert(len >= lanes && len <= maskmax);
+	int32_t* s = d + lo;
+	uint64_t b;
+	uint64_t a = bothmasks(s, len, p, b);
+	int32_t ak = -1;
+	while (a != 0 && b != 0) {
+		int32_t i = lowest(a), j = len - 1 - lowest(b);
+		if (i >= j)
+			break;
+		int32_t t = s[i];
+		s[i] = s[j];
+		s[j] = t;
+		ak = i;
+		a &= a - 1;
+		b &= b - 1;
+	}
+	int32_t bk = b != 0 ? len - 1 - lowest(b) : -1;
+	return lo + (bk > ak ? bk : ak);
+}
+
+// The rest of the partition on lo..hi, fewer than 2 * block slots: from masks where
+// they hold it, else from lists.
+static int32_t finish(int32_t lo, int32_t hi, int32_t p)
+{
+	int32_t len = hi - lo + 1;
+	if (len >= lanes && len <= maskmax)
+		return finishbymasks(lo, hi, p);
+	return finishbylists(lo, hi, p);
+}
+
 // partition: the same exchanges as the plain loop, found in blocks (BlockQuicksort,
 // Edelkamp and Weiss 2016). A block of slots at the left end is scanned without
 // branches into a list of the offsets of its values >= p, in order, and a block at
@@ -126,7 +201,7 @@ static int32_t lists(int32_t lo, int32_t hi, int32_t p)
 // names still holds the value it was scanned with, since exchanges touch only slots
 // already paired. So the k-th left offset is the slot where the plain left scan
 // stops for the k-th time, the k-th right offset likewise, and each pair is the
-// plain loop's k-th exchange. Once the blocks would overlap, lists finishes the
+// plain loop's k-th exchange. Once the blocks would overlap, finish ends the
 // loop from where each scan would go on: the first pending offset of a list that
 // has one (every slot before it was scanned and passed), or else the first slot
 // not scanned.
@@ -141,9 +216,9 @@ static int32_t blockpartition(int32_t l, int32_t r)
 {
 	assert(l <= r);
 	if (plainrange(l, r))
-		return plainloop(l, r);
+		return plainsplit(l, r);
 	if (r - l + 1 < 2 * block)
-		return lists(l, r, pivot(l, r));
+		return finish(l, r, pivot(l, r));
 	int32_t p = pivot(l, r);
 	uint8_t offl[block], offr[block];
 	int32_t nl = 0, nr = 0;  // offsets pending in each list
@@ -153,22 +228,22 @@ static int32_t blockpartition(int32_t l, int32_t r)
 	while (hi - lo + 1 >= 2 * block) {
 		if (nl == 0) {
 			sl = 0;
-			if (nostop(d + lo, block, p, true)) {
+			if (nostop(d + lo, block, p, leftscan)) {
 				lo += block;
-				while (hi - lo + 1 >= wide + block && nostop(d + lo, wide, p, true))
+				while (hi - lo + 1 >= wide + block && nostop(d + lo, wide, p, leftscan))
 					lo += wide;
 				continue;
 			}
-			nl = stops(d + lo, p, offl, true);
+			nl = stops(d + lo, p, offl, leftscan);
 		}
 		if (nr == 0) {
-			if (nostop(d + hi - block + 1, block, p, false)) {
+			if (nostop(d + hi - block + 1, block, p, rightscan)) {
 				hi -= block;
-				while (hi - lo + 1 >= wide + block && nostop(d + hi - wide + 1, wide, p, false))
+				while (hi - lo + 1 >= wide + block && nostop(d + hi - wide + 1, wide, p, rightscan))
 					hi -= wide;
 				continue;
 			}
-			nr = stops(d + hi - block + 1, p, offr, false);
+			nr = stops(d + hi - block + 1, p, offr, rightscan);
 		}
 		int32_t m = nl < nr ? nl : nr;
 		for (int32_t k = 0; k < m; k++)
@@ -186,5 +261,5 @@ static int32_t blockpartition(int32_t l, int32_t r)
 		lo += offl[sl];
 	if (nr > 0)
 		hi += offr[nr - 1] - block + 1;
-	return lists(lo, hi, p);
+	return finish(lo, hi, p);
 }

@@ -9,6 +9,11 @@
 // Input: one byte choosing how wide the values are, two bytes each for l and r,
 // then the values of slots 1, 2, ... Narrow values give many repeats, which are
 // where Hoare's scans are easiest to get wrong; wide ones reach both ends of the range.
+// partition is called on the range whatever its length, so that every path of a
+// kernel is reached, also those of 8 slots or fewer that quicksort leaves to its own
+// recursion: the plain loop, its closed form for two slots, the masks of the stops
+// (9 to 64 slots, whose last vector ends at r), the lists and the blocks. The seeds
+// named masks-*, lists-* and two-slots start the fuzzer on them.
 
 #include "kernels.h"
 #include "oracle.h"

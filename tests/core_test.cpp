@@ -7,6 +7,7 @@
 #include "sort.h"
 
 #include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
 
 #include <algorithm>
 #include <climits>
@@ -14,9 +15,10 @@
 #include <tuple>
 
 // The table the core works on, as large as the file sorter's, with one extra slot
-// past the end to catch a write beyond the last slot.
+// past the end to catch a write beyond the last slot. Aligned so that a range from
+// an even slot on starts a group of 8 bytes that AddressSanitizer can poison apart.
 const int32_t slots = 131072;
-int32_t d[slots + 1];
+alignas(64) int32_t d[slots + 1];
 
 // Each kernel of the list prints as its name in the test names.
 void PrintTo(const kernel& k, std::ostream* os) { *os << k.name; }
@@ -188,8 +190,8 @@ TEST_P(PlainLoopSplits, SameTableAndSplitOnRandomRanges)
 }
 
 // Every length from 1 to 700 at three alignments, so that each edge between the
-// plain loop, the short lists, the blocks and the wide steps is met, and every way
-// a block can end: full of stops, empty of them, or with stops left over on one
+// plain loop, the masks, the lists, the blocks and the wide steps is met, and every
+// way a block can end: full of stops, empty of them, or with stops left over on one
 // side only; the splits with no exchange at all, or one after a scan over the
 // whole range; and long runs that pass, cut short by a stop anywhere.
 TEST_P(PlainLoopSplits, SameTableAndSplitAtEveryLength)
@@ -236,6 +238,95 @@ TEST_P(PlainLoopSplits, SameTableAndSplitAtEveryLength)
 INSTANTIATE_TEST_SUITE_P(Kernels, PlainLoopSplits, ::testing::ValuesIn(allkernels, endkernels),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// The paths of short ranges, at every length around the edges between them: the
+// plain loop up to 8 slots (and its closed form for two), the masks of the stops
+// from 9 to 64, the lists up to 127, the blocks from 128; on a table of
+// arrangements, at four places in the table. Where AddressSanitizer runs, every
+// slot outside the range is poisoned for the call, so that a read outside it (the
+// masks' last vector, which ends at the range's last slot, reading on) stops the
+// test; elsewhere the fences are compared afterwards.
+struct ShortShape {
+	const char* name;
+	int32_t (*value)(int32_t k, int32_t len, std::mt19937& rng);  // slot k of 0..len-1
+	int draws;                                                    // ranges drawn at each length and place
+};
+
+const ShortShape shortshapes[] = {
+	{"Random", [](int32_t, int32_t, std::mt19937& g) { return int32_t(g()); }, 24},
+	{"FourValues", [](int32_t, int32_t, std::mt19937& g) { return int32_t(g() % 4); }, 24},
+	{"SmallSigned", [](int32_t, int32_t, std::mt19937& g) { return int32_t(g() % 7) - 3; }, 24},
+	{"Extremes",
+	 [](int32_t, int32_t, std::mt19937& g) {
+		 const int32_t v[] = {INT32_MIN, INT32_MIN + 1, -1, 0, INT32_MAX - 1, INT32_MAX};
+		 return v[g() % 6];
+	 },
+	 24},
+	{"SparseLarger", [](int32_t, int32_t, std::mt19937& g) { return int32_t(g() % 16 == 0); }, 8},
+	{"AllEqual", [](int32_t, int32_t, std::mt19937&) { return int32_t(7); }, 1},
+	{"Ascending", [](int32_t k, int32_t, std::mt19937&) { return k; }, 1},
+	{"Descending", [](int32_t k, int32_t len, std::mt19937&) { return len - k; }, 1},
+	{"OrganPipe", [](int32_t k, int32_t len, std::mt19937&) { return std::min(k, len - 1 - k); }, 1},
+	{"PivotSmallest", [](int32_t k, int32_t len, std::mt19937&) { return adversary(len, false)[size_t(k)]; }, 1},
+	{"PivotLargest", [](int32_t k, int32_t len, std::mt19937&) { return adversary(len, true)[size_t(k)]; }, 1},
+};
+
+void PrintTo(const ShortShape& s, std::ostream* os) { *os << s.name; }
+
+// Poisons every slot of d but l..r (l even) while it lives.
+class OnlyRange {
+public:
+	OnlyRange(int32_t l, int32_t r)
+	{
+		ASAN_POISON_MEMORY_REGION(d, size_t(l) * sizeof d[0]);
+		ASAN_POISON_MEMORY_REGION(d + r + 1, size_t(slots - r) * sizeof d[0]);
+	}
+	~OnlyRange() { ASAN_UNPOISON_MEMORY_REGION(d, sizeof d); }
+	OnlyRange(const OnlyRange&) = delete;
+	OnlyRange& operator=(const OnlyRange&) = delete;
+};
+
+class ShortRanges : public OnKernel<std::tuple<kernel, ShortShape>> {};
+
+TEST_P(ShortRanges, PlainLoopSplitsAndSortedTables)
+{
+	const ShortShape& sh = std::get<1>(GetParam());
+	std::mt19937 rng(64);
+	std::vector<int32_t> want(slots + 1), sorted(slots + 1);
+	for (int32_t len = 1; len <= 140; len++)
+		for (int32_t l : {2, 4, 14, 1000})
+			for (int draw = 0; draw < sh.draws; draw++) {
+				int32_t r = l + len - 1;
+				std::fill(d, d + r + 2, fence);
+				for (int32_t k = 0; k < len; k++)
+					d[l + k] = sh.value(k, len, rng);
+				std::copy(d, d + r + 2, want.begin());
+				std::copy(d, d + r + 2, sorted.begin());
+				int32_t wj = plainloop(want.data(), l, r);
+				std::sort(sorted.begin() + l, sorted.begin() + r + 1);
+				int32_t j;
+				{
+					OnlyRange only(l, r);
+					j = partition(l, r);
+				}
+				ASSERT_EQ(j, wj) << "range " << l << ".." << r << ", draw " << draw;
+				ASSERT_TRUE(std::equal(d, d + r + 2, want.begin())) << "range " << l << ".." << r << ", draw " << draw;
+				for (int32_t k = 0; k < len; k++)
+					d[l + k] = sh.value(k, len, rng);
+				std::copy(d + l, d + r + 1, sorted.begin() + l);
+				std::sort(sorted.begin() + l, sorted.begin() + r + 1);
+				{
+					OnlyRange only(l, r);
+					quicksort(l, r);
+				}
+				ASSERT_TRUE(std::equal(d, d + r + 2, sorted.begin()))
+				    << "quicksort on " << l << ".." << r << ", draw " << draw;
+			}
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ShortRanges,
+                         ::testing::Combine(::testing::ValuesIn(allkernels, endkernels), ::testing::ValuesIn(shortshapes)),
+                         casename<ShortShape>);
+
 // Random tables sort to the same table std::sort makes, within the range only.
 class QuicksortRandom : public OnKernel<kernel> {};
 
@@ -266,6 +357,8 @@ struct Arrangement {
 };
 
 const Arrangement arrangements[] = {{"PivotSmallest", false}, {"PivotLargest", true}};
+
+void PrintTo(const Arrangement& a, std::ostream* os) { *os << a.name; }
 
 class Adversary : public OnKernel<std::tuple<kernel, Arrangement>> {};
 
