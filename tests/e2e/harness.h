@@ -10,7 +10,8 @@
 //   --eol=crlf       the programs' text streams end lines with CR LF
 //   --env=NAME=VALUE set in the environment of every run (WINEPREFIX, ...)
 //   --fixed-layout   every run without address space randomisation (for wine, whose
-//                    fixed addresses the randomised heap may take: see windows.cmake)
+//                    fixed addresses the randomised heap may take: see
+//                    tests/windows/windows.cmake)
 #pragma once
 
 #include <gtest/gtest.h>
