@@ -448,7 +448,7 @@ elif command -v x86_64-w64-mingw32-g++ >/dev/null && command -v wine >/dev/null 
 	# The server and the prefix as the Windows tests start and stop them.
 	winestep() {
 		cmake -DWINESERVER="$(command -v wineserver)" -DWINEBOOT="$(command -v wineboot)" \
-			-DSETARCH="$(command -v setarch)" -DPREFIX="$WINEPREFIX" -DSTEP="$1" -P "$root/tests/wine.cmake"
+			-DSETARCH="$(command -v setarch)" -DPREFIX="$WINEPREFIX" -DSTEP="$1" -P "$root/tests/windows/wine.cmake"
 	}
 	winestep start
 	trap 'winestep stop; rm -rf "$run"' EXIT

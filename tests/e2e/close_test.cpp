@@ -202,8 +202,7 @@ TEST_P(CloseTable, ErrorAtCloseFailsTheRun)
 	EXPECT_EQ(r.out, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, CloseTable, ::testing::ValuesIn(cases),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Programs, CloseTable, ::testing::ValuesIn(cases), named);
 
 }  // namespace
 }  // namespace e2e

@@ -63,6 +63,33 @@ std::string lines(std::initializer_list<int64_t> v)
 	return lines(std::vector<int64_t>(v));
 }
 
+static bool digit(char c)
+{
+	return c >= '0' && c <= '9';
+}
+
+std::vector<int64_t> values(const std::string& text)
+{
+	std::vector<int64_t> v;
+	const std::string end = eol("\n");
+	size_t at = 0;
+	while (at < text.size()) {
+		size_t first = at + (text[at] == '-');
+		size_t k = first;
+		while (k < text.size() && k - first < 12 && digit(text[k]))
+			k++;
+		bool form = k > first && (text[first] != '0' || (k == first + 1 && first == at)) &&
+		            text.compare(k, end.size(), end) == 0;
+		if (!form) {
+			ADD_FAILURE() << "not in the written form from byte " << at;
+			break;
+		}
+		v.push_back(std::stoll(text.substr(at, k - at)));
+		at = k + end.size();
+	}
+	return v;
+}
+
 std::string slurp(const fs::path& p)
 {
 	std::ifstream f(p, std::ios::binary);
@@ -348,6 +375,18 @@ void Sandbox::TearDown()
 Result Sandbox::run(const std::string& prog, const std::string& input, const Options& o)
 {
 	return e2e::run(prog, input, dir, o);
+}
+
+void Sandbox::expect_sorts(const std::vector<int64_t>& v, const Options& o)
+{
+	std::string text = lines(v);
+	spit(data(), text);
+	Result r = run("orderdisk", std::to_string(v.size()) + "\n", o);
+	expect_success(r);
+	std::vector<int64_t> s = v;
+	std::sort(s.begin(), s.end());
+	EXPECT_TRUE(slurp(sorted()) == lines(s)) << "sorted.txt is not the sorted table";
+	EXPECT_TRUE(slurp(data()) == text) << "rdata.txt changed";
 }
 
 }  // namespace e2e

@@ -10,7 +10,8 @@
 //   --eol=crlf       the programs' text streams end lines with CR LF
 //   --env=NAME=VALUE set in the environment of every run (WINEPREFIX, ...)
 //   --fixed-layout   every run without address space randomisation (for wine, whose
-//                    fixed addresses the randomised heap may take: see windows.cmake)
+//                    fixed addresses the randomised heap may take: see
+//                    tests/windows/windows.cmake)
 #pragma once
 
 #include <gtest/gtest.h>
@@ -68,8 +69,17 @@ std::string eol(const std::string& text);
 std::string lines(const std::vector<int64_t>& v);
 std::string lines(std::initializer_list<int64_t> v);
 
+// The values of text in the written form, as lines makes it and the programs write
+// it: each line a decimal, a minus sign before a negative one, no plus sign, no
+// leading zero, ended by the platform's line end, and nothing else. Where the text
+// leaves that form, a failure names the byte, and the values before it are returned.
+std::vector<int64_t> values(const std::string& text);
+
 std::string slurp(const fs::path& p);
 void spit(const fs::path& p, const std::string& bytes);
+
+// A data file of four values, which sorts to 1, 3, 5 and 9.
+inline const std::string four = "5\n3\n9\n1\n";
 
 // A child started with its standard input on a pipe that stays open until wait.
 struct Child {
@@ -110,7 +120,20 @@ protected:
 	void SetUp() override;
 	void TearDown() override;
 	Result run(const std::string& prog, const std::string& input, const Options& o = {});
+
+	// The data file and the result file in that folder.
+	fs::path data() const { return dir / "rdata.txt"; }
+	fs::path sorted() const { return dir / "sorted.txt"; }
+
+	// Sorts v through rdata.txt with orderdisk, run with o, and checks that
+	// sorted.txt is v as std::sort leaves it and that rdata.txt is unchanged.
+	void expect_sorts(const std::vector<int64_t>& v, const Options& o = {});
+
 	fs::path dir;
 };
+
+// Names each case of a table by its field name: the name generator of
+// INSTANTIATE_TEST_SUITE_P for a table whose cases have one.
+inline constexpr auto named = [](const auto& p) { return std::string(p.param.name); };
 
 }  // namespace e2e

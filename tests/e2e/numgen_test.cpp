@@ -34,32 +34,19 @@ std::vector<int64_t> draws(uint32_t seed, size_t k)
 	return v;
 }
 
-// The values of a file in the written form: each line a decimal with no sign or
-// leading zero, ended by the platform's line end, and nothing else in the file.
-std::vector<int64_t> values(const std::string& text)
+// The values of a file numgen wrote: in the written form, each one the generator
+// can give.
+std::vector<int64_t> drawn(const std::string& text)
 {
-	std::vector<int64_t> v;
-	std::string end = eol("\n");
-	size_t at = 0;
-	while (at < text.size()) {
-		size_t k = at;
-		while (k < text.size() && k - at < 12 && text[k] >= '0' && text[k] <= '9')
-			k++;
-		bool form = k > at && (text[at] != '0' || k == at + 1) && text.compare(k, end.size(), end) == 0;
-		if (!form) {
-			ADD_FAILURE() << "not in the written form from byte " << at;
-			break;
-		}
-		v.push_back(std::stoll(text.substr(at, k - at)));
-		at = k + end.size();
+	std::vector<int64_t> v = values(text);
+	for (int64_t x : v) {
+		EXPECT_GE(x, 0);
+		EXPECT_LE(x, randmax());
 	}
 	return v;
 }
 
-class Numgen : public Sandbox {
-protected:
-	fs::path data() { return dir / "rdata.txt"; }
-};
+class Numgen : public Sandbox {};
 
 TEST_F(Numgen, FiveValuesInWrittenForm)
 {
@@ -67,11 +54,9 @@ TEST_F(Numgen, FiveValuesInWrittenForm)
 	EXPECT_EQ(r.out, "");
 	expect_success(r);
 	std::string text = slurp(data());
-	std::vector<int64_t> v = values(text);
+	std::vector<int64_t> v = drawn(text);
 	ASSERT_EQ(v.size(), 5u) << text;
 	EXPECT_EQ(lines(v), text);
-	for (int64_t x : v)
-		EXPECT_LE(x, randmax());
 }
 
 TEST_F(Numgen, NoCountGivesEmptyFile)
@@ -92,8 +77,8 @@ TEST_F(Numgen, ReplacesOldContentAndReadsOnlyTheCount)
 	spit(data(), "1\n2\n3\n4\n5\n6\n7\n8\n");
 	Result r = run("numgen", "3 100 200");
 	expect_success(r);
-	EXPECT_EQ(values(slurp(data())).size(), 3u);
-	EXPECT_EQ(lines(values(slurp(data()))), slurp(data()));
+	EXPECT_EQ(drawn(slurp(data())).size(), 3u);
+	EXPECT_EQ(lines(drawn(slurp(data()))), slurp(data()));
 }
 
 TEST_F(Numgen, WritesBeyondTheSortersCapacity)
@@ -101,7 +86,7 @@ TEST_F(Numgen, WritesBeyondTheSortersCapacity)
 	Result r = run("numgen", "131072");
 	expect_success(r);
 	std::string text = slurp(data());
-	std::vector<int64_t> v = values(text);
+	std::vector<int64_t> v = drawn(text);
 	EXPECT_EQ(v.size(), 131072u);
 	EXPECT_EQ(lines(v), text);
 }
@@ -113,7 +98,7 @@ TEST_F(Numgen, ValuesAreTheLibrarysForTheSecondOfTheRun)
 	Result r = run("numgen", "1000");
 	time_t after = time(nullptr);
 	ASSERT_EQ(r.status, 0) << r.err;
-	std::vector<int64_t> v = values(slurp(data()));
+	std::vector<int64_t> v = drawn(slurp(data()));
 	ASSERT_EQ(v.size(), 1000u);
 	bool found = false;
 	for (time_t t = before; t <= after && !found; t++)
@@ -144,8 +129,8 @@ TEST_F(Numgen, RunsInTheSameSecondShareTheirValues)
 			continue;
 		std::string small = slurp(a / "rdata.txt");
 		std::string large = slurp(b / "rdata.txt");
-		EXPECT_EQ(values(small).size(), 3u);
-		EXPECT_EQ(values(large).size(), 10u);
+		EXPECT_EQ(drawn(small).size(), 3u);
+		EXPECT_EQ(drawn(large).size(), 10u);
 		EXPECT_EQ(large.substr(0, small.size()), small);
 		return;
 	}
@@ -160,23 +145,6 @@ TEST_F(Numgen, StoppedWhileWaitingLeavesEmptyFile)
 	kill(c);
 	EXPECT_TRUE(fs::exists(data()));
 	EXPECT_EQ(slurp(data()), "");
-}
-
-TEST_F(Numgen, DirectoryInPlaceOfFile)
-{
-	fs::create_directory(data());
-	Result r = run("numgen", "5");
-	expect_failure(r, "numgen: cannot create rdata.txt: Is a directory\n");
-	EXPECT_EQ(r.out, "");
-}
-
-TEST_F(Numgen, FullDisk)
-{
-	if (windows())
-		GTEST_SKIP() << "Windows has no /dev/full";
-	fs::create_symlink("/dev/full", data());
-	Result r = run("numgen", "100000");
-	expect_failure(r, "numgen: error writing rdata.txt: No space left on device\n");
 }
 
 }  // namespace

@@ -51,9 +51,11 @@ const Case cases[] = {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class Ordercon : public Sandbox, public ::testing::WithParamInterface<Case> {};
+class Ordercon : public Sandbox {};
 
-TEST_P(Ordercon, Table)
+class OrderconTable : public Ordercon, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(OrderconTable, MatchesTheRow)
 {
 	const Case& c = GetParam();
 	Result r = run("ordercon", c.in);
@@ -65,10 +67,9 @@ TEST_P(Ordercon, Table)
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Ordercon, ::testing::ValuesIn(cases),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, OrderconTable, ::testing::ValuesIn(cases), named);
 
-TEST_F(Sandbox, OrderconSortsAFullTable)
+TEST_F(Ordercon, SortsAFullTable)
 {
 	// 31 values, the table's capacity: descending, with repeats and both extremes.
 	std::vector<int64_t> v;
@@ -84,7 +85,7 @@ TEST_F(Sandbox, OrderconSortsAFullTable)
 	expect_success(r);
 }
 
-TEST_F(Sandbox, OrderconIgnoresArgumentsAndWritesNoFile)
+TEST_F(Ordercon, IgnoresArgumentsAndWritesNoFile)
 {
 	Options o;
 	o.args = {"-r", "40", "rdata.txt"};
@@ -92,16 +93,6 @@ TEST_F(Sandbox, OrderconIgnoresArgumentsAndWritesNoFile)
 	EXPECT_EQ(r.out, lines({1, 2}));
 	expect_success(r);
 	EXPECT_TRUE(fs::is_empty(dir));
-}
-
-TEST_F(Sandbox, OrderconReportsFullDisk)
-{
-	if (windows())
-		GTEST_SKIP() << "Windows has no /dev/full";
-	Options o;
-	o.stdout_full = true;
-	Result r = run("ordercon", "3 3 2 1", o);
-	expect_failure(r, "ordercon: error writing standard output: No space left on device\n");
 }
 
 }  // namespace

@@ -12,7 +12,6 @@ namespace e2e {
 namespace {
 
 const char* const absent = nullptr;
-const std::string four = "5\n3\n9\n1\n";
 const std::string refused = "orderdisk: count 131072 is more than the 131071 values that fit\n";
 const std::string refusedmax = "orderdisk: count 2147483647 is more than the 131071 values that fit\n";
 
@@ -54,28 +53,11 @@ const Case cases[] = {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class Orderdisk : public Sandbox {
-protected:
-	fs::path data() { return dir / "rdata.txt"; }
-	fs::path sorted() { return dir / "sorted.txt"; }
-
-	// Sorts v through rdata.txt and checks sorted.txt against std::sort.
-	void expect_sorts(const std::vector<int64_t>& v, const Options& o = {})
-	{
-		std::string text = lines(v);
-		spit(data(), text);
-		Result r = run("orderdisk", std::to_string(v.size()) + "\n", o);
-		expect_success(r);
-		std::vector<int64_t> s = v;
-		std::sort(s.begin(), s.end());
-		EXPECT_TRUE(slurp(sorted()) == lines(s)) << "sorted.txt is not the sorted table";
-		EXPECT_TRUE(slurp(data()) == text) << "rdata.txt changed";
-	}
-};
+class Orderdisk : public Sandbox {};
 
 class OrderdiskTable : public Orderdisk, public ::testing::WithParamInterface<Case> {};
 
-TEST_P(OrderdiskTable, Case)
+TEST_P(OrderdiskTable, MatchesTheRow)
 {
 	const Case& c = GetParam();
 	if (c.data)
@@ -101,8 +83,7 @@ TEST_P(OrderdiskTable, Case)
 		EXPECT_FALSE(fs::exists(data()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OrderdiskTable, ::testing::ValuesIn(cases),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, OrderdiskTable, ::testing::ValuesIn(cases), named);
 
 TEST_F(Orderdisk, CreatesSortedFile)
 {
@@ -116,13 +97,7 @@ TEST_F(Orderdisk, SortsAFullTableFromNumgen)
 {
 	Result made = run("numgen", "131071");
 	ASSERT_EQ(made.status, 0) << "standard error: " << made.err;
-	std::string text = slurp(data());
-	std::vector<int64_t> v;
-	for (size_t at = 0, k; at < text.size(); at = k + 1) {
-		k = text.find('\n', at);
-		ASSERT_NE(k, std::string::npos);
-		v.push_back(std::stoll(text.substr(at, k - at)));
-	}
+	std::vector<int64_t> v = values(slurp(data()));
 	ASSERT_EQ(v.size(), 131071u);
 	expect_sorts(v);
 }
@@ -213,33 +188,6 @@ TEST_F(Orderdisk, DataCreatedAfterTheStartIsNotUsed)
 	EXPECT_EQ(slurp(data()), four);
 }
 
-TEST_F(Orderdisk, DirectoryInPlaceOfData)
-{
-	fs::create_directory(data());
-	Result r = run("orderdisk", "1");
-	expect_failure(r, "orderdisk: cannot open rdata.txt: Is a directory\n");
-	EXPECT_EQ(r.out, "");
-	EXPECT_TRUE(fs::exists(sorted()));
-	EXPECT_EQ(slurp(sorted()), "");
-
-	// With no value to read, the directory makes no difference.
-	r = run("orderdisk", "0");
-	expect_success(r);
-}
-
-TEST_F(Orderdisk, DirectoryInPlaceOfSortedFile)
-{
-	spit(data(), four);
-	fs::create_directory(sorted());
-	for (const char* in : {"4", "0", ""}) {
-		Result r = run("orderdisk", in);
-		expect_failure(r, "orderdisk: cannot create sorted.txt: Is a directory\n");
-		EXPECT_EQ(r.out, "");
-		EXPECT_TRUE(fs::is_directory(sorted()));
-	}
-	EXPECT_EQ(slurp(data()), four);
-}
-
 // sorted.txt that is rdata.txt under another name: emptying it would destroy the
 // data, so the run refuses before it empties anything, whatever the count.
 struct Alias {
@@ -275,8 +223,7 @@ TEST_P(OrderdiskAlias, SortedFileIsTheDataFile)
 	EXPECT_EQ(fs::is_symlink(sorted()), a.symbolic);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, OrderdiskAlias, ::testing::ValuesIn(aliases),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Links, OrderdiskAlias, ::testing::ValuesIn(aliases), named);
 
 // rdata.txt that this run cannot open: without the right to read it (mode 200), or
 // absent. sorted.txt that leads to it all the same, by a link that stands or one that
@@ -405,8 +352,7 @@ TEST_P(OrderdiskUnopened, SortedFileLeadsToADataFileNotOpened)
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, OrderdiskUnopened, ::testing::ValuesIn(unopened),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Links, OrderdiskUnopened, ::testing::ValuesIn(unopened), named);
 
 // A byte 0x1A ends a Windows text file and is junk elsewhere: either way the reading
 // stops there, and both builds write the same result. Also where it follows 4094
@@ -433,16 +379,6 @@ TEST_F(Orderdisk, ByteOneAStopsTheReads)
 	want.insert(want.end(), 1364, 1);
 	want.push_back(7);
 	EXPECT_TRUE(slurp(sorted()) == lines(want));
-}
-
-TEST_F(Orderdisk, FullDisk)
-{
-	if (windows())
-		GTEST_SKIP() << "Windows has no /dev/full";
-	spit(data(), four);
-	fs::create_symlink("/dev/full", sorted());
-	Result r = run("orderdisk", "4");
-	expect_failure(r, "orderdisk: error writing sorted.txt: No space left on device\n");
 }
 
 }  // namespace

@@ -21,22 +21,7 @@
 namespace e2e {
 namespace {
 
-const std::string data = "5\n3\n9\n1\n";
-
-class Streams : public Sandbox {
-protected:
-	fs::path file(const char* name) { return dir / name; }
-};
-
-// The values of a number list, one per line.
-std::vector<int64_t> numbers(const std::string& text)
-{
-	std::vector<int64_t> v;
-	std::istringstream in(text);
-	for (int64_t x; in >> x;)
-		v.push_back(x);
-	return v;
-}
+class Streams : public Sandbox {};
 
 // Each program with a folder as standard input, whose reads fail.
 struct Folder {
@@ -55,15 +40,15 @@ TEST_P(StreamsFolder, FolderAsStandardInput)
 	if (windows())
 		GTEST_SKIP() << "a folder cannot stand as a Windows program's standard input";
 	const Folder& f = GetParam();
-	spit(file("rdata.txt"), data);
+	spit(data(), four);
 	Options o;
 	o.stdin_path = "/";
 	Result r = run(f.prog, "", o);
 	expect_failure(r, std::string(f.prog) + ": error reading standard input: Is a directory\n");
 	EXPECT_EQ(r.out, "");
 	if (f.output) {
-		EXPECT_TRUE(fs::exists(file(f.output)));
-		EXPECT_EQ(slurp(file(f.output)), "");
+		EXPECT_TRUE(fs::exists(dir / f.output));
+		EXPECT_EQ(slurp(dir / f.output), "");
 	}
 }
 
@@ -78,7 +63,7 @@ enum class Source {
 	Reset,        // a TCP connection on loopback reset by its peer: ECONNRESET
 };
 
-struct Cut {
+struct ReadError {
 	const char* name;
 	const char* prog;
 	Source source;
@@ -87,7 +72,7 @@ struct Cut {
 	const char* output;  // the file it creates, which must stay empty, or nullptr
 };
 
-const Cut cuts[] = {
+const ReadError readerrors[] = {
 	{"NumgenNonBlocking", "numgen", Source::NonBlocking, "13", "Resource temporarily unavailable", "rdata.txt"},
 	{"OrderdiskNonBlocking", "orderdisk", Source::NonBlocking, "13", "Resource temporarily unavailable", "sorted.txt"},
 	{"OrderconNonBlocking", "ordercon", Source::NonBlocking, "2 5 9", "Resource temporarily unavailable", nullptr},
@@ -95,7 +80,7 @@ const Cut cuts[] = {
 	{"OrderdiskReset", "orderdisk", Source::Reset, "13", "Connection reset by peer", "sorted.txt"},
 };
 
-void PrintTo(const Cut& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadError& c, std::ostream* os) { *os << c.name; }
 
 // Whether a thread of any process is in a read of a descriptor open on path: the
 // program, or under wine the conhost.exe that reads its terminal for it.
@@ -124,11 +109,11 @@ int unread(int fd)
 	return k;
 }
 
-class StreamsCut : public Streams, public ::testing::WithParamInterface<Cut> {};
+class StreamsReadError : public Streams, public ::testing::WithParamInterface<ReadError> {};
 
-TEST_P(StreamsCut, ReadFailsAfterTheDigits)
+TEST_P(StreamsReadError, FailsJustAfterTheDigits)
 {
-	const Cut& c = GetParam();
+	const ReadError& c = GetParam();
 	if (windows() && c.source == Source::NonBlocking)
 		GTEST_SKIP() << "wine waits on a non-blocking pipe as a Windows read of a pipe would: no EAGAIN reaches the program";
 	if (windows() && c.source == Source::Terminal)
@@ -136,9 +121,9 @@ TEST_P(StreamsCut, ReadFailsAfterTheDigits)
 	if (emulated() && c.source == Source::Terminal)
 		GTEST_SKIP() << "under qemu-user the program waits in the host's system calls, which this test, built for "
 		                "the emulated processor, cannot name";
-	spit(file("rdata.txt"), data);
+	spit(data(), four);
 	if (c.output)
-		spit(file(c.output), "old\n");
+		spit(dir / c.output, "old\n");
 
 	// ours: the test's end; theirs: the program's standard input.
 	int ours = -1, theirs = -1;
@@ -205,26 +190,25 @@ TEST_P(StreamsCut, ReadFailsAfterTheDigits)
 	expect_failure(r, std::string(c.prog) + ": error reading standard input: " + c.reason + "\n");
 	EXPECT_EQ(r.out, "");
 	if (c.output) {
-		EXPECT_EQ(slurp(file(c.output)), "");
+		EXPECT_EQ(slurp(dir / c.output), "");
 	}
 	if (std::string(c.prog) != "numgen") {
-		EXPECT_EQ(slurp(file("rdata.txt")), data);
+		EXPECT_EQ(slurp(data()), four);
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StreamsCut, ::testing::ValuesIn(cuts),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sources, StreamsReadError, ::testing::ValuesIn(readerrors), named);
 
 // Every read of /proc/self/mem at its start fails with an I/O error.
 TEST_F(Streams, DataFileWhoseReadsFail)
 {
 	if (windows())
 		GTEST_SKIP() << "Windows has no /proc/self/mem";
-	fs::create_symlink("/proc/self/mem", file("rdata.txt"));
-	spit(file("sorted.txt"), "old\n");
+	fs::create_symlink("/proc/self/mem", data());
+	spit(sorted(), "old\n");
 	Result r = run("orderdisk", "5\n");
 	expect_failure(r, "orderdisk: error reading rdata.txt: Input/output error\n");
-	EXPECT_EQ(slurp(file("sorted.txt")), "");
+	EXPECT_EQ(slurp(sorted()), "");
 
 	// With no value to read, the file is never read.
 	r = run("orderdisk", "0\n");
@@ -239,11 +223,11 @@ TEST_F(Streams, ClosedStandardInputHasNoCount)
 		GTEST_SKIP() << "wine opens a file of its own on a closed descriptor 0, which the program then sees as its standard input";
 	Options o;
 	o.closed = {0};
-	spit(file("rdata.txt"), data);
+	spit(data(), four);
 	Result r = run("orderdisk", "", o);
 	expect_success(r);
-	EXPECT_EQ(slurp(file("sorted.txt")), "");
-	EXPECT_EQ(slurp(file("rdata.txt")), data);
+	EXPECT_EQ(slurp(sorted()), "");
+	EXPECT_EQ(slurp(data()), four);
 
 	r = run("ordercon", "", o);
 	EXPECT_EQ(r.out, "");
@@ -251,7 +235,7 @@ TEST_F(Streams, ClosedStandardInputHasNoCount)
 
 	r = run("numgen", "", o);
 	expect_success(r);
-	EXPECT_EQ(slurp(file("rdata.txt")), "");
+	EXPECT_EQ(slurp(data()), "");
 }
 
 // ordercon's output fails on a closed standard output; the other two do not use
@@ -267,10 +251,10 @@ TEST_F(Streams, ClosedStandardOutput)
 	expect_success(r);
 	r = run("orderdisk", "4", o);
 	expect_success(r);
-	std::vector<int64_t> v = numbers(slurp(file("rdata.txt")));
+	std::vector<int64_t> v = values(slurp(data()));
 	EXPECT_EQ(v.size(), 4u);
 	std::sort(v.begin(), v.end());
-	EXPECT_EQ(slurp(file("sorted.txt")), lines(v));
+	EXPECT_EQ(slurp(sorted()), lines(v));
 }
 
 // With standard error closed the message has nowhere to go, but the run still fails,
@@ -282,7 +266,7 @@ TEST_F(Streams, ClosedStandardError)
 	Result r = run("orderdisk", "3", o);
 	EXPECT_EQ(r.status, 1);
 	EXPECT_EQ(r.err, "");
-	EXPECT_EQ(slurp(file("sorted.txt")), "");
+	EXPECT_EQ(slurp(sorted()), "");
 
 	r = run("ordercon", "3 2 1 3", o);
 	EXPECT_EQ(r.out, lines({1, 2, 3}));
@@ -331,7 +315,7 @@ TEST_P(StreamsClosed, NoFileTakesAStandardNumber)
 	std::string why;
 	if (nodev && !e2e::nodev(&why))
 		GTEST_SKIP() << why;
-	spit(file("rdata.txt"), data);
+	spit(data(), four);
 	Options o;
 	o.closed = c.closed;
 	o.nodev = nodev;
@@ -344,14 +328,14 @@ TEST_P(StreamsClosed, NoFileTakesAStandardNumber)
 		EXPECT_EQ(r.out, "");
 	}
 	if (c.output && c.empty) {
-		EXPECT_TRUE(fs::exists(file(c.output)));
-		EXPECT_EQ(slurp(file(c.output)), "");
+		EXPECT_TRUE(fs::exists(dir / c.output));
+		EXPECT_EQ(slurp(dir / c.output), "");
 	}
 	if (c.output && !c.empty) {
-		EXPECT_EQ(slurp(file(c.output)), lines({1, 3, 5, 9}));
+		EXPECT_EQ(slurp(dir / c.output), lines({1, 3, 5, 9}));
 	}
 	if (std::string(c.prog) != "numgen") {
-		EXPECT_EQ(slurp(file("rdata.txt")), data) << "rdata.txt changed";
+		EXPECT_EQ(slurp(data()), four) << "rdata.txt changed";
 	}
 }
 
@@ -371,73 +355,60 @@ TEST_F(Streams, NoStandInToBeHad)
 #ifdef ORDER_SANITIZED
 	GTEST_SKIP() << "the sanitizers' run time, before main, loops on dup where no descriptor is free";
 #endif
-	spit(file("rdata.txt"), data);
+	spit(data(), four);
 	Options o;
 	o.closed = {0};
 	o.files_limit = 3;
 	Result r = run("orderdisk", "", o);
 	expect_failure(r, "orderdisk: cannot open a stand-in for a closed standard stream: Too many open files\n");
-	EXPECT_FALSE(fs::exists(file("sorted.txt")));
-	EXPECT_EQ(slurp(file("rdata.txt")), data);
+	EXPECT_FALSE(fs::exists(sorted()));
+	EXPECT_EQ(slurp(data()), four);
 }
 
 // What a program leaves unread on a seekable standard input, the next program of
-// the script reads: { prog; cat; } < in.txt.
-struct Rest {
+// the script reads: { prog; echo "status $?"; cat; } < in.txt. A count beyond
+// capacity is the last read of the run that it ends: what follows it stays as after
+// any other run.
+struct Unread {
 	const char* name;
 	const char* prog;
 	std::string in;
 	std::string out;   // what prog prints, "\n" standing for the line end
+	int status;        // prog's exit status
+	std::string err;   // what prog prints on standard error, likewise
 	std::string rest;  // what cat prints after it, byte for byte
 };
 
-const Rest rests[] = {
-	{"OrderconSpaceAfter", "ordercon", "3 1 2 3 rest\n", "1\n2\n3\n", " rest\n"},
-	{"OrderconLineEndAfter", "ordercon", "2\n9 8\nrest\n", "8\n9\n", "\nrest\n"},
-	{"OrderconWordForCount", "ordercon", "ten 1 2\n", "", "ten 1 2\n"},
-	{"NumgenCount", "numgen", "3 100 200\n", "", " 100 200\n"},
-	{"OrderdiskCount", "orderdisk", "2\n100\n", "", "\n100\n"},
+const Unread unreads[] = {
+	{"OrderconSpaceAfter", "ordercon", "3 1 2 3 rest\n", "1\n2\n3\n", 0, "", " rest\n"},
+	{"OrderconLineEndAfter", "ordercon", "2\n9 8\nrest\n", "8\n9\n", 0, "", "\nrest\n"},
+	{"OrderconWordForCount", "ordercon", "ten 1 2\n", "", 0, "", "ten 1 2\n"},
+	{"NumgenCount", "numgen", "3 100 200\n", "", 0, "", " 100 200\n"},
+	{"OrderdiskCount", "orderdisk", "2\n100\n", "", 0, "", "\n100\n"},
+	{"OrderconRefusedCount", "ordercon", "40 rest\n", "", 1,
+	 "ordercon: count 40 is more than the 31 values that fit\n", " rest\n"},
+	{"OrderconRefusedCountLineEndAfter", "ordercon", "32\n1 2\n", "", 1,
+	 "ordercon: count 32 is more than the 31 values that fit\n", "\n1 2\n"},
+	{"OrderdiskRefusedCount", "orderdisk", "131072 rest\n", "", 1,
+	 "orderdisk: count 131072 is more than the 131071 values that fit\n", " rest\n"},
 };
 
-void PrintTo(const Rest& r, std::ostream* os) { *os << r.name; }
+void PrintTo(const Unread& u, std::ostream* os) { *os << u.name; }
 
-class StreamsRest : public Streams, public ::testing::WithParamInterface<Rest> {};
+class StreamsUnread : public Streams, public ::testing::WithParamInterface<Unread> {};
 
-TEST_P(StreamsRest, UnreadInputStaysForTheNextProgram)
+TEST_P(StreamsUnread, StaysForTheNextProgram)
 {
-	const Rest& c = GetParam();
-	spit(file("rdata.txt"), data);
-	spit(file("in.txt"), c.in);
-	Result r = shell("{ " + command(c.prog) + "; cat; } < in.txt", dir);
-	expect_success(r);
-	EXPECT_EQ(r.out, eol(c.out) + c.rest);
+	const Unread& c = GetParam();
+	spit(data(), four);
+	spit(dir / "in.txt", c.in);
+	Result r = shell("{ " + command(c.prog) + "; echo \"status $?\"; cat; } < in.txt", dir);
+	EXPECT_EQ(r.status, 0) << "cat failed; standard error: " << r.err;
+	EXPECT_EQ(r.err, eol(c.err));
+	EXPECT_EQ(r.out, eol(c.out) + "status " + std::to_string(c.status) + "\n" + c.rest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StreamsRest, ::testing::ValuesIn(rests),
-                         [](const auto& p) { return std::string(p.param.name); });
-
-// A count beyond capacity is the last read of a run that it ends: what follows the
-// count stays for the next program as after any other run.
-TEST_F(Streams, RefusedCountLeavesTheRestForTheNextProgram)
-{
-	struct {
-		const char* prog;
-		std::string in, line, rest;
-	} cases[] = {
-		{"ordercon", "40 rest\n", "ordercon: count 40 is more than the 31 values that fit\n", " rest\n"},
-		{"ordercon", "32\n1 2\n", "ordercon: count 32 is more than the 31 values that fit\n", "\n1 2\n"},
-		{"orderdisk", "131072 rest\n", "orderdisk: count 131072 is more than the 131071 values that fit\n",
-		 " rest\n"},
-	};
-	for (const auto& c : cases) {
-		SCOPED_TRACE(c.prog + (": " + c.in));
-		spit(file("rdata.txt"), data);
-		spit(file("in.txt"), c.in);
-		Result r = shell("{ " + command(c.prog) + "; echo \"status $?\"; cat; } < in.txt", dir);
-		EXPECT_EQ(r.err, eol(c.line));
-		EXPECT_EQ(r.out, "status 1\n" + c.rest);
-	}
-}
+INSTANTIATE_TEST_SUITE_P(Cases, StreamsUnread, ::testing::ValuesIn(unreads), named);
 
 }  // namespace
 }  // namespace e2e

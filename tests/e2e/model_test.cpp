@@ -286,7 +286,6 @@ TEST_P(Model, Ordercon)
 TEST_P(Model, Orderdisk)
 {
 	Gen g{seeded(2)};
-	const fs::path data = dir / "rdata.txt", sorted = dir / "sorted.txt";
 	for (int k = 0; k < runs; k++) {
 		std::string in = g.count(131071, g.chance(2) ? 131071 : 40);
 		if (g.chance(30))
@@ -294,21 +293,21 @@ TEST_P(Model, Orderdisk)
 		std::optional<std::string> file;
 		if (!g.chance(8))
 			file = g.values(g.below(45));
-		fs::remove(data);
+		fs::remove(data());
 		if (file)
-			spit(data, *file);
+			spit(data(), *file);
 		// A stale result file, which every run must empty or replace.
-		spit(sorted, "stale\n");
+		spit(sorted(), "stale\n");
 
 		Expect want = orderdisk(in, file);
 		Result r = run("orderdisk", in);
 		Expect got{r.out, r.err, r.status, {}};
-		if (fs::exists(sorted))
-			got.sorted = slurp(sorted);
+		if (fs::exists(sorted()))
+			got.sorted = slurp(sorted());
 		std::vector<std::string> files = listing(dir);
 		std::vector<std::string> wantfiles = file ? std::vector<std::string>{"rdata.txt", "sorted.txt"}
 		                                          : std::vector<std::string>{"sorted.txt"};
-		bool kept = !file || slurp(data) == *file;
+		bool kept = !file || slurp(data()) == *file;
 		if (!same(want, got) || files != wantfiles || !kept) {
 			ADD_FAILURE() << "run " << k << ", standard input " << escaped(in) << ", rdata.txt "
 			              << (file ? escaped(*file) : "absent") << "\nthe model:\n" << shown(want)

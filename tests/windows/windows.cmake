@@ -37,7 +37,7 @@ foreach(step start stop)
 		COMMAND ${CMAKE_COMMAND} -E env ${wineenv} ${CMAKE_COMMAND}
 			-DWINESERVER=${ORDER_WINESERVER} -DWINEBOOT=${ORDER_WINEBOOT} -DSETARCH=${ORDER_SETARCH}
 			-DPREFIX=${prefix}
-			-DSTEP=${step} -P ${CMAKE_CURRENT_SOURCE_DIR}/wine.cmake)
+			-DSTEP=${step} -P ${CMAKE_CURRENT_LIST_DIR}/wine.cmake)
 endforeach()
 set_tests_properties(windows.wine.start PROPERTIES FIXTURES_SETUP wineprefix)
 set_tests_properties(windows.wine.stop PROPERTIES FIXTURES_CLEANUP wineprefix)
@@ -72,16 +72,16 @@ function(order_windows target testprefix toolchain)
 
 	add_test(NAME ${testprefix}imports
 		COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ORDER_MINGW_OBJDUMP} -DBIN=${win}/bin
-			-P ${CMAKE_CURRENT_SOURCE_DIR}/windows_imports.cmake)
+			-P ${CMAKE_CURRENT_LIST_DIR}/imports.cmake)
 
 	add_test(NAME ${testprefix}vectormoves
 		COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ORDER_MINGW_OBJDUMP} -DBIN=${win}/bin
-			-P ${CMAKE_CURRENT_SOURCE_DIR}/windows_vectormoves.cmake)
+			-P ${CMAKE_CURRENT_LIST_DIR}/vectormoves.cmake)
 
 	add_test(NAME ${testprefix}package
 		COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DBUILD=${win}
 			-DOUT=${CMAKE_CURRENT_BINARY_DIR}/${target}-package
-			-P ${CMAKE_CURRENT_SOURCE_DIR}/windows_package.cmake)
+			-P ${CMAKE_CURRENT_LIST_DIR}/package.cmake)
 
 	gtest_discover_tests(e2e
 		TEST_PREFIX "${testprefix}"

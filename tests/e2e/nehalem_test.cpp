@@ -5,7 +5,6 @@
 #include "harness.h"
 #include "oracle.h"
 
-#include <algorithm>
 #include <csignal>
 #include <random>
 
@@ -31,7 +30,7 @@ TEST_F(Nehalem, HasNoAvx2)
 
 struct Input {
 	const char* name;
-	std::vector<int32_t> values;
+	std::vector<int64_t> values;
 };
 
 // The adversarial arrangements take n^2/2 comparisons, so they are kept to a size
@@ -39,13 +38,14 @@ struct Input {
 std::vector<Input> inputs()
 {
 	std::mt19937 rng(11);
-	std::vector<int32_t> random(131071), few(131071);
+	std::vector<int64_t> random(131071), few(131071);
 	for (auto& x : random)
 		x = int32_t(rng());
 	for (auto& x : few)
 		x = int32_t(rng() % 16) - 8;
-	return {{"PivotSmallest", adversary(20000, false)},
-	        {"PivotLargest", adversary(20000, true)},
+	std::vector<int32_t> smallest = adversary(20000, false), largest = adversary(20000, true);
+	return {{"PivotSmallest", {smallest.begin(), smallest.end()}},
+	        {"PivotLargest", {largest.begin(), largest.end()}},
 	        {"Random", random},
 	        {"FewDistinct", few}};
 }
@@ -56,16 +56,9 @@ class NehalemOrderdisk : public Sandbox, public ::testing::WithParamInterface<In
 
 TEST_P(NehalemOrderdisk, SortsAsOnAnyProcessor)
 {
-	const std::vector<int32_t>& v = GetParam().values;
-	std::vector<int64_t> in(v.begin(), v.end());
-	spit(dir / "rdata.txt", lines(in));
-	Result r = run("orderdisk", std::to_string(v.size()) + "\n");
-	expect_success(r);
-	std::sort(in.begin(), in.end());
-	EXPECT_TRUE(slurp(dir / "sorted.txt") == lines(in)) << "sorted.txt is not the sorted input";
+	expect_sorts(GetParam().values);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, NehalemOrderdisk, ::testing::ValuesIn(inputs()),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Inputs, NehalemOrderdisk, ::testing::ValuesIn(inputs()), named);
 
 }  // namespace

@@ -1,8 +1,9 @@
-// Two runs at once in one folder. Each program holds the file it writes, and
-// orderdisk holds rdata.txt against writers as well, from before it empties
-// anything to its end: whenever the second run starts, each run either does its
-// whole job or fails at once with the one line, having emptied nothing, and the
-// folder ends as the runs that succeeded would have left it one after the other.
+// Files in use by another run: two runs at once in one folder. Each program holds
+// the file it writes, and orderdisk holds rdata.txt against writers as well, from
+// before it empties anything to its end: whenever the second run starts, each run
+// either does its whole job or fails at once with the one line, having emptied
+// nothing, and the folder ends as the runs that succeeded would have left it one
+// after the other.
 
 #include "harness.h"
 
@@ -46,30 +47,10 @@ std::string inuse(const std::string& prog, const std::string& other)
 	return prog + ": " + file + " is in use by another run\n";
 }
 
-bool digit(char c) { return c >= '0' && c <= '9'; }
-
-// The numbers of a text of numbers, each with or without a minus sign, and white space.
-std::vector<int64_t> numbers(const std::string& text)
-{
-	std::vector<int64_t> v;
-	for (size_t i = 0; i < text.size();) {
-		bool neg = text[i] == '-';
-		if (!digit(text[i + neg])) {
-			i++;
-			continue;
-		}
-		int64_t x = 0;
-		for (i += neg; i < text.size() && digit(text[i]); i++)
-			x = x * 10 + (text[i] - '0');
-		v.push_back(neg ? -x : x);
-	}
-	return v;
-}
-
 // What a run of orderdisk with count n leaves in sorted.txt, from data.
 std::string sortedof(const std::string& data, int32_t n)
 {
-	std::vector<int64_t> v = numbers(data);
+	std::vector<int64_t> v = values(data);
 	v.resize(size_t(n), 0);
 	std::sort(v.begin(), v.end());
 	return lines(v);
@@ -90,11 +71,8 @@ bool locked(const fs::path& p)
 	return held;
 }
 
-class Together : public Sandbox, public ::testing::WithParamInterface<Pair> {
+class InUse : public Sandbox, public ::testing::WithParamInterface<Pair> {
 protected:
-	fs::path data() { return dir / "rdata.txt"; }
-	fs::path sorted() { return dir / "sorted.txt"; }
-
 	void SetUp() override
 	{
 		Sandbox::SetUp();
@@ -134,7 +112,7 @@ protected:
 		std::string data = slurp(this->data()), sorted = slurp(this->sorted());
 		// numgen writes values no one can foresee: a file of exactly its count of
 		// them, in the written form, is the one it wrote.
-		std::vector<int64_t> v = numbers(data);
+		std::vector<int64_t> v = values(data);
 		int64_t generated = lines(v) == data ? int64_t(v.size()) : -1;
 		bool serial = false;
 		for (int order : {0, 1}) {
@@ -160,7 +138,7 @@ protected:
 // The first run waits for its count, its files open and held; the second, started
 // then, must fail at once, and the first, given its count afterwards, finishes
 // undisturbed.
-TEST_P(Together, SecondRunWhileTheFirstWaits)
+TEST_P(InUse, SecondRunWhileTheFirstWaits)
 {
 	const Pair& p = GetParam();
 	reset();
@@ -187,7 +165,7 @@ TEST_P(Together, SecondRunWhileTheFirstWaits)
 
 // The second run's start moved across the whole of the first, given its count at
 // once, from the same moment to past its end.
-TEST_P(Together, SecondRunAcrossTheFirst)
+TEST_P(InUse, SecondRunAcrossTheFirst)
 {
 	const Pair& p = GetParam();
 	const std::string count = std::to_string(p.n1);
@@ -212,8 +190,7 @@ TEST_P(Together, SecondRunAcrossTheFirst)
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, Together, ::testing::ValuesIn(pairs),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pairs, InUse, ::testing::ValuesIn(pairs), named);
 
 }  // namespace
 }  // namespace e2e
