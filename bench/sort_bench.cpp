@@ -14,6 +14,7 @@
 // list; items per second are ranges partitioned; short/copy is the copy of the
 // values into the table alone, which each of them includes.
 
+#include "cpu.h"
 #include "kernels.h"
 #include "oracle.h"
 #include "sort.h"

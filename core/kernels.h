@@ -26,14 +26,3 @@ extern const size_t nkernels;
 // first call; the tests and benchmarks set it themselves.
 extern int32_t (*chosenkernel)(int32_t l, int32_t r);
 
-// The target region of AVX2 code: every function between AVX2_BEGIN and AVX2_END
-// is compiled for processors with AVX2, in GCC's form or in clang's.
-#if defined(__x86_64__)
-#if defined(__clang__)
-#define AVX2_BEGIN _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
-#define AVX2_END _Pragma("clang attribute pop")
-#else
-#define AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
-#define AVX2_END _Pragma("GCC pop_options")
-#endif
-#endif

@@ -1,5 +1,6 @@
 #include "sort.h"
 
+#include "cpu.h"
 #include "kernels.h"
 
 #include <cassert>
@@ -291,16 +292,7 @@ static bool nostop(const int32_t* s, int32_t len, int32_t p, scan sc)
 }  // namespace avx2
 AVX2_END
 
-// Whether the processor, and the system, run AVX2 code.
-static bool hasavx2()
-{
-	__builtin_cpu_init();
-	return __builtin_cpu_supports("avx2");
-}
-
 #endif
-
-static bool everywhere() { return true; }
 
 const kernel kernels[] = {
 #if defined(__x86_64__)

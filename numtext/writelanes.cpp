@@ -3,6 +3,7 @@
 // processor), 8 at once, both written once in writelanes-inl.h; on every processor
 // the portable one, value by value (write.cpp). All make the same bytes.
 
+#include "cpu.h"
 #include "parse.h"
 
 #include <cstdint>
@@ -56,16 +57,6 @@ static inline void storelengths(void* p, vec x) { _mm_storeu_si128(static_cast<_
 
 }  // namespace sse2
 
-// The target region of AVX2 code, as in the sort core: every function between
-// AVX2_BEGIN and AVX2_END is compiled for processors with AVX2.
-#if defined(__clang__)
-#define AVX2_BEGIN _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
-#define AVX2_END _Pragma("clang attribute pop")
-#else
-#define AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
-#define AVX2_END _Pragma("GCC pop_options")
-#endif
-
 AVX2_BEGIN
 namespace avx2 {
 
@@ -115,16 +106,7 @@ static inline void storelengths(void* p, vec x) { _mm256_storeu_si256(static_cas
 }  // namespace avx2
 AVX2_END
 
-// Whether the processor, and the system, run AVX2 code.
-static bool hasavx2()
-{
-	__builtin_cpu_init();
-	return __builtin_cpu_supports("avx2");
-}
-
 #endif
-
-static bool everywhere() { return true; }
 
 const lineform lineforms[] = {
 #if defined(__x86_64__)
