@@ -209,6 +209,63 @@ echo "rdata.txt in the same chunks, stream calls of the same lengths on the same
 echo "stream), with the values drawn for numgen, and no parse, sort or text made."
 echo
 
+# --- hardening's cost: the programs built with and without it ----------------------
+# The same programs built with ORDER_HARDEN=OFF (no stack protector, no fortified
+# calls, no BIND_NOW; RELRO and PIE as the compiler gives them), in
+# build/bench-unhardened, and timed in pairs against the hardened ones: a run of
+# each in turn, the first of a pair taken by each in turn, the ratio taken pair by
+# pair and its median quoted, so that a change in the machine's speed during the
+# measurement falls on both.
+unhard=$root/build/bench-unhardened
+cmake --preset bench -B "$unhard" -DORDER_HARDEN=OFF >/dev/null
+cmake --build "$unhard" --target orderdisk numgen >/dev/null
+# paired PAIRS PROGRAM: in the current folder, which holds count.txt; prints
+# the median ratio of hardened to unhardened wall time and the two medians in ms.
+paired() {
+	: >"$run/pairs.txt"
+	i=0
+	while [ "$i" -lt "$1" ]; do
+		if [ $((i % 2)) -eq 0 ]; then
+			h=$("$peak" "$bin/$2" <count.txt | cut -d ' ' -f 1)
+			u=$("$peak" "$unhard/bin/$2" <count.txt | cut -d ' ' -f 1)
+		else
+			u=$("$peak" "$unhard/bin/$2" <count.txt | cut -d ' ' -f 1)
+			h=$("$peak" "$bin/$2" <count.txt | cut -d ' ' -f 1)
+		fi
+		echo "$h $u" >>"$run/pairs.txt"
+		i=$((i + 1))
+	done
+	mid=$((($1 + 1) / 2))
+	printf '%s %s %s\n' \
+		"$(awk '{ printf "%.4f\n", $1 / $2 }' "$run/pairs.txt" | sort -g | sed -n "${mid}p")" \
+		"$(cut -d ' ' -f 1 "$run/pairs.txt" | sort -g | sed -n "${mid}p" | awk '{ printf "%.1f", $1 * 1000 }')" \
+		"$(cut -d ' ' -f 2 "$run/pairs.txt" | sort -g | sed -n "${mid}p" | awk '{ printf "%.1f", $1 * 1000 }')"
+}
+mkdir -p "$run/hard"
+cd "$run/hard"
+echo 131071 >count.txt
+"$bin/numgen" <count.txt
+"$bin/orderdisk" <count.txt
+mv sorted.txt hardened.txt
+"$unhard/bin/orderdisk" <count.txt
+cmp -s sorted.txt hardened.txt || { echo "the hardened and the unhardened orderdisk disagree" >&2; exit 1; }
+set -- $(paired 41 orderdisk)
+hardod=$1
+echo "Hardening's cost: the programs as built (stack protector, fortified calls, PIE,"
+echo "full RELRO and BIND_NOW) against the same built with ORDER_HARDEN=OFF, run in"
+echo "turn, pair by pair; median wall time in ms and the median of the pairs' ratios:"
+echo
+echo "| task | pairs | hardened | unhardened | hardened / unhardened |"
+echo "|---|---|---|---|---|"
+echo "| orderdisk, 131071 values from numgen | 41 | $2 | $3 | $1 |"
+echo 10000000 >count.txt
+set -- $(paired 21 numgen)
+hardng=$1
+echo "| numgen, 10000000 values | 21 | $2 | $3 | $1 |"
+rm -f rdata.txt
+echo
+cd "$root"
+
 # --- the Windows programs under wine --------------------------------------------
 # When mingw-w64 and wine are here: the Windows build's orderdisk.exe and numgen.exe
 # on 131071 values against a program that does nothing, built by the same compiler,
@@ -379,6 +436,8 @@ target "orderdisk peak memory, MiB" "$(awk -v k="$odpeak" 'BEGIN { printf "%.2f"
 # The same at every count: the medians from 10^5 to 10^8 values within 128 KiB,
 # half the spread between single runs of one count.
 target "numgen peak memory, largest less smallest over the counts, KiB" "$((genmax - genmin))" 128
+target "hardened / unhardened orderdisk, 131071 values" "$hardod" 1.02
+target "hardened / unhardened numgen, 10000000 values" "$hardng" 1.02
 
 # --- FILE: the heading, then the body ------------------------------------------------
 exec >&3 3>&-

@@ -1,11 +1,16 @@
-# Read by cpack before it builds a package (CPACK_PROJECT_CONFIG_FILE), for the
-# Debian package and the Windows ZIP alike: the time that every file of the package
-# carries, so that two builds of one checkout give the same bytes.
+# Read by cpack before it builds a package (CPACK_PROJECT_CONFIG_FILE): the time
+# that every file of the package carries, and for the Debian package its processor
+# and the packages its programs need (debfields.cmake).
 #
-# cpack takes the time from SOURCE_DATE_EPOCH. Where the caller sets none, it is
+# The time, for the Debian package and the Windows ZIP alike, so that two builds
+# of one checkout give the same bytes: cpack takes the time from SOURCE_DATE_EPOCH. Where the caller sets none, it is
 # the time of the last commit of the checkout (CPACK_ORDER_SOURCE_DIR), and where
 # there is no git or no repository, as in an unpacked source archive, the time of
 # the top entry of pkg/changelog, the time Debian's own package builds take.
+
+if(CPACK_GENERATOR STREQUAL "DEB")
+	include(${CMAKE_CURRENT_LIST_DIR}/debfields.cmake)
+endif()
 
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
 	return()
