@@ -237,7 +237,7 @@ paired() {
 	done
 	mid=$((($1 + 1) / 2))
 	printf '%s %s %s\n' \
-		"$(awk '{ printf "%.4f\n", $1 / $2 }' "$run/pairs.txt" | sort -g | sed -n "${mid}p")" \
+		"$(awk '{ printf "%.3f\n", $1 / $2 }' "$run/pairs.txt" | sort -g | sed -n "${mid}p")" \
 		"$(cut -d ' ' -f 1 "$run/pairs.txt" | sort -g | sed -n "${mid}p" | awk '{ printf "%.1f", $1 * 1000 }')" \
 		"$(cut -d ' ' -f 2 "$run/pairs.txt" | sort -g | sed -n "${mid}p" | awk '{ printf "%.1f", $1 * 1000 }')"
 }
@@ -249,7 +249,7 @@ echo 131071 >count.txt
 mv sorted.txt hardened.txt
 "$unhard/bin/orderdisk" <count.txt
 cmp -s sorted.txt hardened.txt || { echo "the hardened and the unhardened orderdisk disagree" >&2; exit 1; }
-set -- $(paired 41 orderdisk)
+set -- $(paired 101 orderdisk)
 hardod=$1
 echo "Hardening's cost: the programs as built (stack protector, fortified calls, PIE,"
 echo "full RELRO and BIND_NOW) against the same built with ORDER_HARDEN=OFF, run in"
@@ -257,11 +257,11 @@ echo "turn, pair by pair; median wall time in ms and the median of the pairs' ra
 echo
 echo "| task | pairs | hardened | unhardened | hardened / unhardened |"
 echo "|---|---|---|---|---|"
-echo "| orderdisk, 131071 values from numgen | 41 | $2 | $3 | $1 |"
+echo "| orderdisk, 131071 values from numgen | 101 | $2 | $3 | $1 |"
 echo 10000000 >count.txt
-set -- $(paired 21 numgen)
+set -- $(paired 41 numgen)
 hardng=$1
-echo "| numgen, 10000000 values | 21 | $2 | $3 | $1 |"
+echo "| numgen, 10000000 values | 41 | $2 | $3 | $1 |"
 rm -f rdata.txt
 echo
 cd "$root"
