@@ -60,7 +60,7 @@ function(order_harden t)
 	target_compile_options(${t} PRIVATE -fstack-protector-strong -fPIE)
 	if(NOT ORDER_SANITIZE AND NOT ORDER_FUZZ)
 		target_compile_options(${t} PRIVATE
-			$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2>)
+			"$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
 	endif()
 	target_link_options(${t} PRIVATE -pie LINKER:-z,relro,-z,now)
 endfunction()
