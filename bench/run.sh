@@ -428,6 +428,65 @@ echo "|---|---|---|"
 echo "| $(fmt "$(pairmiddle 1)") | $(fmt "$(pairmiddle 2)") | $genpair |"
 echo
 
+# --- hardening's cost: the programs built with and without it ----------------------
+# The same programs built with ORDER_HARDEN=OFF (no stack protector, no fortified
+# calls, no BIND_NOW; RELRO and PIE as the compiler gives them), in
+# build/bench-unhardened, and timed in pairs against the hardened ones: a run of
+# each in turn, the first of a pair taken by each in turn, the ratio taken pair by
+# pair and its median quoted, so that a change in the machine's speed during the
+# measurement falls on both.
+progress "hardening's cost: the programs built with and without it"
+if [ "$quick" -eq 1 ]; then odpairs=11 ngpairs=5; else odpairs=101 ngpairs=41; fi
+unhard=$root/build/bench-unhardened
+cmake --preset bench -B "$unhard" -DORDER_HARDEN=OFF >/dev/null
+cmake --build "$unhard" --target orderdisk numgen >/dev/null
+# hardpairs PAIRS PROGRAM: in the current folder, which holds count.txt; prints
+# the median ratio of hardened to unhardened wall time and the two medians in ms.
+hardpairs() {
+	: >"$run/pairs.txt"
+	i=0
+	while [ "$i" -lt "$1" ]; do
+		if [ $((i % 2)) -eq 0 ]; then
+			h=$("$peak" "$bin/$2" <count.txt | cut -d ' ' -f 1)
+			u=$("$peak" "$unhard/bin/$2" <count.txt | cut -d ' ' -f 1)
+		else
+			u=$("$peak" "$unhard/bin/$2" <count.txt | cut -d ' ' -f 1)
+			h=$("$peak" "$bin/$2" <count.txt | cut -d ' ' -f 1)
+		fi
+		echo "$h $u" >>"$run/pairs.txt"
+		i=$((i + 1))
+	done
+	mid=$((($1 + 1) / 2))
+	printf '%s %s %s\n' \
+		"$(awk '{ printf "%.3f\n", $1 / $2 }' "$run/pairs.txt" | sort -g | sed -n "${mid}p")" \
+		"$(cut -d ' ' -f 1 "$run/pairs.txt" | sort -g | sed -n "${mid}p" | awk '{ printf "%.1f", $1 * 1000 }')" \
+		"$(cut -d ' ' -f 2 "$run/pairs.txt" | sort -g | sed -n "${mid}p" | awk '{ printf "%.1f", $1 * 1000 }')"
+}
+mkdir -p "$run/hard"
+cd "$run/hard"
+echo 131071 >count.txt
+"$bin/numgen" <count.txt
+"$bin/orderdisk" <count.txt
+mv sorted.txt hardened.txt
+"$unhard/bin/orderdisk" <count.txt
+cmp -s sorted.txt hardened.txt || { echo "the hardened and the unhardened orderdisk disagree" >&2; exit 1; }
+set -- $(hardpairs "$odpairs" orderdisk)
+hardod=$1
+echo "Hardening's cost: the programs as built (stack protector, fortified calls, PIE,"
+echo "full RELRO and BIND_NOW) against the same built with ORDER_HARDEN=OFF, run in"
+echo "turn, pair by pair; median wall time in ms and the median of the pairs' ratios:"
+echo
+echo "| task | pairs | hardened | unhardened | hardened / unhardened |"
+echo "|---|---|---|---|---|"
+echo "| orderdisk, 131071 values from numgen | $odpairs | $2 | $3 | $1 |"
+echo 10000000 >count.txt
+set -- $(hardpairs "$ngpairs" numgen)
+hardng=$1
+echo "| numgen, 10000000 values | $ngpairs | $2 | $3 | $1 |"
+rm -f rdata.txt
+echo
+cd "$root"
+
 # --- the Windows programs under wine --------------------------------------------
 # When mingw-w64 and wine are here: the Windows build's orderdisk.exe and numgen.exe
 # on 131071 values against a program that does nothing, built by the same compiler,
@@ -609,6 +668,8 @@ target "orderdisk peak memory, MiB" "$(awk -v k="$odpeak" 'BEGIN { printf "%.2f"
 # The same at every count: the medians from 10^5 to 10^8 values within 128 KiB,
 # half the spread between single runs of one count.
 target "numgen peak memory, largest less smallest over the counts, KiB" "$((genmax - genmin))" 128
+target "hardened / unhardened orderdisk, 131071 values" "$hardod" 1.02
+target "hardened / unhardened numgen, 10000000 values" "$hardng" 1.02
 
 # --- FILE: the heading, then the body ------------------------------------------------
 exec >&3 3>&-

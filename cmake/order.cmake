@@ -1,10 +1,11 @@
 # Settings every target of the project carries: the language level, the warnings,
-# and the sanitizers, the fuzzer's instrumentation or the static Windows run time
-# where the build asks for them.
+# the hardening of the Linux programs, and the sanitizers, the fuzzer's
+# instrumentation or the static Windows run time where the build asks for them.
 
 option(ORDER_WERROR "Treat compiler warnings as errors" OFF)
 option(ORDER_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer, no recovery" OFF)
 option(ORDER_FUZZ "Build the libFuzzer targets in fuzz/, and every target instrumented for them (clang only)" OFF)
+option(ORDER_HARDEN "Harden the Linux programs as Debian builds its packages: stack protector, fortified C library calls, PIE, full RELRO and BIND_NOW" ON)
 
 function(order_target t)
 	target_compile_features(${t} PRIVATE cxx_std_17)
@@ -29,10 +30,43 @@ function(order_target t)
 		target_compile_options(${t} PRIVATE -fsanitize=fuzzer-no-link)
 		target_link_options(${t} PRIVATE -fsanitize=fuzzer-no-link)
 	endif()
-	if(MINGW)
-		# A stock Windows has no libstdc++ or libgcc DLLs: link them in.
-		target_link_options(${t} PRIVATE -static)
+	if(ORDER_HARDEN AND NOT WIN32)
+		order_harden(${t})
 	endif()
+	if(MINGW)
+		# A stock Windows has no libstdc++ or libgcc DLLs: link them in. The
+		# linker's time of day stays out of the header, so that two builds give
+		# the same program, and the ZIP the same bytes.
+		target_link_options(${t} PRIVATE -static LINKER:--no-insert-timestamp)
+	endif()
+endfunction()
+
+# What dpkg-buildflags gives a Debian package built with hardening=+all, on every
+# Linux processor and with GCC or clang:
+# - a canary in every function with an array or an address taken on its stack;
+# - _FORTIFY_SOURCE=2, the C library's checked forms of read, snprintf and the
+#   like where the compiler knows the buffer's size. It works only when optimising
+#   (the C library warns otherwise, which -Werror makes fatal), and is left out
+#   under the sanitizers, whose own checks of the same calls it would bypass;
+#   whatever the compiler defines by itself is undone first;
+# - position-independent code, so that the programs load at a random address:
+#   -fPIE for every object, the libraries' included, rather than the property
+#   POSITION_INDEPENDENT_CODE, which gives a static library -fPIC and with it the
+#   calls within a library that another library could interpose and so may not be
+#   inlined;
+# - full RELRO with BIND_NOW: every symbol bound at start and the tables of them
+#   read-only from then on.
+# The Windows programs carry none of it: a stack protector or _FORTIFY_SOURCE there
+# links mingw-w64's libssp, and with it a third DLL (ADVAPI32.dll, for the random
+# canary); the linker marks them for address randomisation and no execution of
+# data by itself.
+function(order_harden t)
+	target_compile_options(${t} PRIVATE -fstack-protector-strong -fPIE)
+	if(NOT ORDER_SANITIZE AND NOT ORDER_FUZZ)
+		target_compile_options(${t} PRIVATE
+			"$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+	endif()
+	target_link_options(${t} PRIVATE -pie LINKER:-z,relro,-z,now)
 endfunction()
 
 # Tests that cannot be built here, for the reason why (the packages to install in
@@ -52,4 +86,15 @@ function(order_program name)
 	order_target(${name})
 	set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 	install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+	# The compilers' and the C run time's version notes (.comment) go at install,
+	# after the strip of a package, as Debian's own packaging removes them: they are
+	# of no use to a program that runs, and lintian reports them.
+	if(NOT WIN32)
+		if(NOT CMAKE_OBJCOPY)
+			message(FATAL_ERROR "no objcopy found beside the compiler (binutils), which the install takes .comment out of the programs with")
+		endif()
+		install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+			\"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${name}>\"
+			COMMAND_ERROR_IS_FATAL ANY)")
+	endif()
 endfunction()

@@ -12,10 +12,9 @@ void progname(const char* name) { prog = name; }
 
 // The line is made whole first and handed to standard error in one call, so that
 // it goes out in one piece.
-[[noreturn]] static void report(const char* reason, const char* fmt, va_list ap)
+[[noreturn]] static void report(const char* reason, const char* what)
 {
-	char what[256], line[512];
-	vsnprintf(what, sizeof what, fmt, ap);
+	char line[512];
 	if (reason)
 		snprintf(line, sizeof line, "%s: %s: %s\n", prog, what, reason);
 	else
@@ -27,21 +26,30 @@ void progname(const char* name) { prog = name; }
 void fail(const char* fmt, ...)
 {
 	const char* reason = strerror(errno);
+	char what[256];
 	va_list ap;
 	va_start(ap, fmt);
-	report(reason, fmt, ap);
+	vsnprintf(what, sizeof what, fmt, ap);
+	va_end(ap);
+	report(reason, what);
 }
 
 void failc(int e, const char* fmt, ...)
 {
+	char what[256];
 	va_list ap;
 	va_start(ap, fmt);
-	report(strerror(e), fmt, ap);
+	vsnprintf(what, sizeof what, fmt, ap);
+	va_end(ap);
+	report(strerror(e), what);
 }
 
 void failx(const char* fmt, ...)
 {
+	char what[256];
 	va_list ap;
 	va_start(ap, fmt);
-	report(nullptr, fmt, ap);
+	vsnprintf(what, sizeof what, fmt, ap);
+	va_end(ap);
+	report(nullptr, what);
 }

@@ -1,11 +1,13 @@
-# Fails unless every Windows program imports only DLLs that ship with Windows
-# (no libstdc++, libgcc or winpthread DLL beside it) and reserves the stock
-# 2 MiB of stack on which the sort is run.
+# Fails unless every Windows program imports KERNEL32.dll and msvcrt.dll alone,
+# which every Windows has (no libstdc++, libgcc or winpthread DLL beside it, and
+# no ADVAPI32.dll, which mingw-w64's stack protector would bring), is marked for a
+# random load address anywhere in the 64-bit space and for no execution of data,
+# and reserves the stock 2 MiB of stack on which the sort is run.
 # Arguments: -DOBJDUMP=x86_64-w64-mingw32-objdump -DBIN=folder of the .exe files
 
 cmake_minimum_required(VERSION 3.25)
 
-set(system kernel32.dll msvcrt.dll ucrtbase.dll ntdll.dll advapi32.dll user32.dll)
+set(system kernel32.dll msvcrt.dll)
 foreach(prog ordercon numgen orderdisk)
 	execute_process(COMMAND ${OBJDUMP} -p ${BIN}/${prog}.exe
 		OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
@@ -21,10 +23,16 @@ foreach(prog ordercon numgen orderdisk)
 		string(REPLACE "DLL Name: " "" dll "${line}")
 		string(STRIP "${dll}" dll)
 		string(TOLOWER "${dll}" lower)
-		if(NOT lower IN_LIST system AND NOT lower MATCHES "^api-ms-win-")
-			message(FATAL_ERROR "${prog}.exe imports ${dll}, which Windows does not ship")
+		if(NOT lower IN_LIST system)
+			message(FATAL_ERROR "${prog}.exe imports ${dll}, not only KERNEL32.dll and msvcrt.dll")
 		endif()
 		message(STATUS "${prog}.exe imports ${dll}")
+	endforeach()
+
+	foreach(mark HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT)
+		if(NOT dump MATCHES "DllCharacteristics[^\n]*\n([ \t]+[A-Z_]+\n)*[ \t]+${mark}\n")
+			message(FATAL_ERROR "${prog}.exe is not marked ${mark}")
+		endif()
 	endforeach()
 
 	if(NOT dump MATCHES "SizeOfStackReserve[ \t]+0*200000\n")
