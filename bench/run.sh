@@ -514,8 +514,8 @@ elif command -v x86_64-w64-mingw32-g++ >/dev/null && command -v wine >/dev/null 
 	mkdir -p "$run/wine"
 	cd "$run/wine"
 	echo 131071 >count.txt
-	# Without address space randomisation, as the Windows tests run wine: Debian's
-	# wine has no preloader, and about one start in two thousand fails otherwise.
+	# Without address space randomisation, as the Windows tests run wine
+	# (tests/windows/windows.cmake says why).
 	wine="setarch -R wine"
 	$wine "$wbin/numgen.exe" <count.txt
 	hyperfine -w 3 -r 30 --export-csv "$run/wine.csv" \
@@ -651,6 +651,14 @@ echo
 # arrangements is no target, since its own time moves twofold between runs (3.4 to
 # 7.6 s), and the bare scan, which moves with the machine as quicksort does, takes
 # its place.
+# How far figures have moved between full runs on a machine shared with other jobs
+# (CI machines have 2 CPUs), which is why each target is measured as it is: over
+# three runs, quicksort / std::sort on random values from 0.52 to 0.61 while it was
+# the ratio of the two sorters' figures rather than paired in each run; the worse
+# link order at 1.19 and 1.34 of the better while each order's figure came from one
+# run, 1.05 with the best of several; orderdisk / sort -n from 0.10 to 0.16;
+# quicksort / plain loop on adversary_smallest from 0.06 to 0.13. orderdisk's peak
+# memory has stayed within some 0.2 MiB of its limit.
 target "quicksort / std::sort, random" "$(ratio "$(paired quicksort/random std::sort/random)" 1)" 0.5
 atleast "quicksort / bare scan, comparisons per ns, adversary_smallest" "$(scanrate adversary_smallest)" 0.85
 atleast "quicksort / bare scan, comparisons per ns, adversary_largest" "$(scanrate adversary_largest)" 0.85

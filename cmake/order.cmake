@@ -70,8 +70,10 @@ function(order_harden t)
 endfunction()
 
 # Tests that cannot be built here, for the reason why (the packages to install in
-# it): left out with a note, or, with ORDER_REQUIRE_ALL_TESTS, as CI configures, a
-# configure error, so that no missing tool leaves tests out unseen.
+# it): left out with a note, or, with ORDER_REQUIRE_ALL_TESTS (the ci presets, which
+# .ci/run runs), a configure error, so that no missing tool leaves tests out unseen.
+# Every test that needs a tool beyond the compiler and GoogleTest (mingw-w64, wine,
+# clang, qemu-user, libfuse3, mandoc) is left out through here.
 function(order_tests_left_out what why)
 	if(ORDER_REQUIRE_ALL_TESTS)
 		message(FATAL_ERROR "${what} cannot be built: ${why}")

@@ -1,9 +1,8 @@
 # The Windows programs, cross-built with mingw-w64 by nested builds of this
 # project, one with GCC and one with clang, each checked for what a stock Windows
 # lacks, packaged, and run under wine through the same end-to-end tables as the
-# native programs. Left out, with a note,
-# where the cross compiler or wine is missing (a configure error instead with
-# ORDER_REQUIRE_ALL_TESTS, as CI sets it), and in the sanitizer build.
+# native programs. Left out where the cross compiler or wine is missing
+# (order_tests_left_out), and in the sanitizer build.
 
 option(ORDER_WINDOWS_TESTS "Cross-build the Windows programs and test them under wine" ON)
 if(NOT ORDER_WINDOWS_TESTS OR ORDER_SANITIZE)
