@@ -89,24 +89,19 @@ trap 'rm -rf "$run"' EXIT
 exec 3>&1 >"$run/body.md"
 
 missed=0
-# target NAME VALUE LIMIT: one line saying whether VALUE <= LIMIT.
-target() {
-	if awk -v v="$2" -v l="$3" 'BEGIN { exit !(v <= l) }'; then
-		echo "- met: $1: $2 (at most $3)"
+# bound NAME VALUE OP LIMIT WORDS: one line saying whether VALUE OP LIMIT holds
+# (OP <= or >=, WORDS "at most" or "at least"); a miss fails the run.
+bound() {
+	if awk -v v="$2" -v l="$4" "BEGIN { exit !(v $3 l) }"; then
+		echo "- met: $1: $2 ($5 $4)"
 	else
-		echo "- MISSED: $1: $2 (at most $3)"
+		echo "- MISSED: $1: $2 ($5 $4)"
 		missed=1
 	fi
 }
-# atleast NAME VALUE LIMIT: the same for VALUE >= LIMIT.
-atleast() {
-	if awk -v v="$2" -v l="$3" 'BEGIN { exit !(v >= l) }'; then
-		echo "- met: $1: $2 (at least $3)"
-	else
-		echo "- MISSED: $1: $2 (at least $3)"
-		missed=1
-	fi
-}
+# target NAME VALUE LIMIT: VALUE at most LIMIT; atleast: VALUE at least LIMIT.
+target() { bound "$1" "$2" "<=" "$3" "at most"; }
+atleast() { bound "$1" "$2" ">=" "$3" "at least"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 # middle: the median of the numbers on standard input, one a line (the lower middle
 # of an even count).
