@@ -66,18 +66,6 @@ std::string made(makelines f, const int32_t* v, int32_t k)
 	return std::string(s, end);
 }
 
-// The C library's "%d\n" for each value.
-std::string printed(const int32_t* v, size_t k)
-{
-	std::string text;
-	for (size_t j = 0; j < k; j++) {
-		char line[16];
-		snprintf(line, sizeof line, "%d\n", v[j]);
-		text += line;
-	}
-	return text;
-}
-
 // Each edge at every place of two groups of the widest form, among neighbours of the
 // shortest line and of the longest: a lane taken for another, or a length or a sign
 // put on the wrong line, changes the text.

@@ -408,18 +408,6 @@ std::string written(const std::vector<int32_t>& v)
 	return writtenby([&](FILE* f) { writenums(f, "memory", v.data(), int32_t(v.size())); });
 }
 
-// The C library's "%d\n" for each value.
-std::string printed(const std::vector<int32_t>& v)
-{
-	std::string text;
-	for (int32_t x : v) {
-		char line[16];
-		snprintf(line, sizeof line, "%d\n", x);
-		text += line;
-	}
-	return text;
-}
-
 // writenums writes "%d\n" for every value, also across the batches it gathers them
 // in, and nothing for no values.
 TEST(WriteNums, SameBytesAsPrintf)

@@ -1,5 +1,6 @@
 // What the unit tests share: the names of their parameterised cases, the text a
-// writer writes into a stream in memory, and the values at the edges of the lines.
+// writer writes into a stream in memory, the C library's text of the same values,
+// and the values at the edges of the lines.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,6 +40,21 @@ std::string writtenby(F write)
 	free(buf);
 	return text;
 }
+
+// The C library's "%d\n" for each of the k values from v on, the text the writers
+// must make.
+inline std::string printed(const int32_t* v, size_t k)
+{
+	std::string text;
+	for (size_t j = 0; j < k; j++) {
+		char line[16];
+		snprintf(line, sizeof line, "%d\n", v[j]);
+		text += line;
+	}
+	return text;
+}
+
+inline std::string printed(const std::vector<int32_t>& v) { return printed(v.data(), v.size()); }
 
 // Every length of line with both signs: 0, each power of ten, one less and one
 // more, twice and nine times it, their negatives, and the bounds.
