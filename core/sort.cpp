@@ -172,18 +172,26 @@ static inline unsigned passmask(vec v, vec pv, scan sc)
 	return m;
 }
 
-// Whether the scan sc passes every value of the len slots from s on: all below p
-// for the left scan, all above it for the right. The compares and-ed, one
-// reduction, which the optimiser splits into chains in vector registers. (Eight
-// chains written out, one a lane, were some 12 % faster on the adversarial
-// arrangements, but three times as slow unoptimised, as the sanitizer build runs
-// them: 83 s against 26 s for one full table.)
+// Whether the scan sc passes every value of the len slots from s on, a multiple of
+// lanes: all below p for the left scan, all above it for the right. One chain of
+// and-ed compares a lane, which the optimiser keeps in vector registers, the lanes
+// and-ed into one at the end. (One reduction over all the slots, left to the
+// optimiser to split, sorted the full table with each range's pivot its largest
+// value in 665 ms against 447, and with it the smallest in 608 against 600; the
+// sanitizer build runs the chains 2.3 times as slowly, 16 s against 7 s for one of
+// those tables.)
 template <scan sc>
 static inline bool allpass(const int32_t* s, int32_t len, int32_t p)
 {
-	int32_t all = -1;
-	for (int32_t k = 0; k < len; k++)
-		all &= -int32_t(sc == leftscan ? s[k] < p : s[k] > p);
+	int32_t a[lanes];
+	for (int32_t i = 0; i < lanes; i++)
+		a[i] = -1;
+	for (int32_t k = 0; k < len; k += lanes)
+		for (int32_t i = 0; i < lanes; i++)
+			a[i] &= -int32_t(sc == leftscan ? s[k + i] < p : s[k + i] > p);
+	int32_t all = a[0];
+	for (int32_t i = 1; i < lanes; i++)
+		all &= a[i];
 	return all != 0;
 }
 

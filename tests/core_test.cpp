@@ -5,6 +5,7 @@
 #include "kernels.h"
 #include "oracle.h"
 #include "sort.h"
+#include "testutil.h"
 
 #include <gtest/gtest.h>
 #include <sanitizer/asan_interface.h>
@@ -29,6 +30,16 @@ const int32_t fence = 0x5a5a5a5a;
 
 const kernel* const allkernels = kernels;
 const kernel* const endkernels = kernels + nkernels;
+
+// The parameters of a test on each kernel of the list, alone or with each case of
+// a table.
+auto eachkernel() { return ::testing::ValuesIn(allkernels, endkernels); }
+
+template <class T, size_t N>
+auto eachkernelwith(const T (&cases)[N])
+{
+	return ::testing::Combine(eachkernel(), ::testing::ValuesIn(cases));
+}
 
 // A test that runs partition and quicksort with the kernel of its parameter, or of
 // the first of its parameters; skipped where the processor cannot run that kernel.
@@ -55,12 +66,6 @@ private:
 	static const kernel& first(const std::tuple<kernel, T>& t) { return std::get<0>(t); }
 	int32_t (*saved)(int32_t, int32_t) = nullptr;
 };
-
-template <class T>
-std::string casename(const ::testing::TestParamInfo<std::tuple<kernel, T>>& p)
-{
-	return std::string(std::get<0>(p.param).name) + "_" + std::get<1>(p.param).name;
-}
 
 // Fills slot 1 onward with v and every other slot with a fence value.
 void filltable(const std::vector<int32_t>& v)
@@ -113,9 +118,7 @@ TEST_P(Partition, SplitAndTable)
 	EXPECT_EQ(d[s.in.size() + 1], fence);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Partition,
-                         ::testing::Combine(::testing::ValuesIn(allkernels, endkernels), ::testing::ValuesIn(splits)),
-                         casename<Split>);
+INSTANTIATE_TEST_SUITE_P(Cases, Partition, eachkernelwith(splits), pairnamed);
 
 struct Sort {
 	const char* name;
@@ -151,9 +154,7 @@ TEST_P(Quicksort, Table)
 	EXPECT_EQ(d[s.in.size() + 1], fence);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Quicksort,
-                         ::testing::Combine(::testing::ValuesIn(allkernels, endkernels), ::testing::ValuesIn(sorts)),
-                         casename<Sort>);
+INSTANTIATE_TEST_SUITE_P(Cases, Quicksort, eachkernelwith(sorts), pairnamed);
 
 // Random ranges of many shapes; partition must agree with the plain loop exactly.
 class PlainLoopSplits : public OnKernel<kernel> {};
@@ -235,8 +236,7 @@ TEST_P(PlainLoopSplits, SameTableAndSplitAtEveryLength)
 			}
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, PlainLoopSplits, ::testing::ValuesIn(allkernels, endkernels),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kernels, PlainLoopSplits, eachkernel(), named);
 
 // The paths of short ranges, at every length around the edges between them: the
 // plain loop up to 8 slots (and its closed form for two), the masks of the stops
@@ -323,9 +323,7 @@ TEST_P(ShortRanges, PlainLoopSplitsAndSortedTables)
 			}
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, ShortRanges,
-                         ::testing::Combine(::testing::ValuesIn(allkernels, endkernels), ::testing::ValuesIn(shortshapes)),
-                         casename<ShortShape>);
+INSTANTIATE_TEST_SUITE_P(Shapes, ShortRanges, eachkernelwith(shortshapes), pairnamed);
 
 // Random tables sort to the same table std::sort makes, within the range only.
 class QuicksortRandom : public OnKernel<kernel> {};
@@ -346,8 +344,7 @@ TEST_P(QuicksortRandom, MatchesStdSort)
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, QuicksortRandom, ::testing::ValuesIn(allkernels, endkernels),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kernels, QuicksortRandom, eachkernel(), named);
 
 // Arrangements that defeat the middle-slot pivot split off one slot per call; the
 // sort must still finish, correct, with its depth bounded.
@@ -379,9 +376,7 @@ TEST_P(Adversary, FullTableSorts)
 	EXPECT_EQ(d[slots], fence);
 }
 
-INSTANTIATE_TEST_SUITE_P(Arrangements, Adversary,
-                         ::testing::Combine(::testing::ValuesIn(allkernels, endkernels), ::testing::ValuesIn(arrangements)),
-                         casename<Arrangement>);
+INSTANTIATE_TEST_SUITE_P(Arrangements, Adversary, eachkernelwith(arrangements), pairnamed);
 
 // partition and quicksort run the first kernel of the list that the processor runs
 // (AVX2 wherever the processor has it; the qemu test runs a whole program on one

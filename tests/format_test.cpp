@@ -5,6 +5,7 @@
 
 #include "numtext.h"
 #include "parse.h"
+#include "testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -63,31 +64,6 @@ std::string made(makelines f, const int32_t* v, int32_t k)
 			break;
 		}
 	return std::string(s, end);
-}
-
-// The C library's "%d\n" for each value.
-std::string printed(const int32_t* v, size_t k)
-{
-	std::string text;
-	for (size_t j = 0; j < k; j++) {
-		char line[16];
-		snprintf(line, sizeof line, "%d\n", v[j]);
-		text += line;
-	}
-	return text;
-}
-
-// Every length of line with both signs: 0, each power of ten, one less and one
-// more, their negatives, and the bounds.
-std::vector<int32_t> edges()
-{
-	std::vector<int32_t> e = {0, INT32_MAX, INT32_MIN, INT32_MIN + 1, INT32_MAX - 1};
-	for (int64_t p = 1; p <= INT32_MAX; p *= 10)
-		for (int64_t x : {p - 1, p, p + 1, 2 * p, 9 * p})
-			for (int64_t y : {x, -x})
-				if (y >= INT32_MIN && y <= INT32_MAX)
-					e.push_back(int32_t(y));
-	return e;
 }
 
 // Each edge at every place of two groups of the widest form, among neighbours of the
@@ -188,21 +164,14 @@ TEST_P(LineForm, EveryValueAsPortable)
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, LineForm, ::testing::ValuesIn(running()),
-                         [](const ::testing::TestParamInfo<lineform>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Forms, LineForm, ::testing::ValuesIn(running()), named);
 
 // The writer makes its lines with the first form of the list that this processor
 // runs, once it has written a batch.
 TEST(LineForms, WriterChoosesTheFirstThatRuns)
 {
-	char* buf = nullptr;
-	size_t size = 0;
-	FILE* f = open_memstream(&buf, &size);
 	const int32_t v[] = {1, -2, 3};
-	writenums(f, "memory", v, 3);
-	fclose(f);
-	EXPECT_EQ(std::string(buf, size), "1\n-2\n3\n");
-	free(buf);
+	EXPECT_EQ(writtenby([&](FILE* f) { writenums(f, "memory", v, 3); }), "1\n-2\n3\n");
 	EXPECT_EQ(chosenlines, running().front().lines);
 	EXPECT_STREQ(lineforms[nlineforms - 1].name, "portable");
 }

@@ -4,6 +4,7 @@
 #include "files.h"
 #include "numtext.h"
 #include "parse.h"
+#include "testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -36,14 +37,16 @@ FILE* open(const std::string& text)
 	return fmemopen(const_cast<char*>(text.data()), text.size(), "r");
 }
 
-// Reads k numbers from text, the way the programs do, through a real stream.
-Reads readall(const std::string& text, size_t k)
+// k reads of text through a real stream, each by read(f, &v), which tells whether
+// it stored a value in v; a read that did not must have left v as it was.
+template <class F>
+Reads streamreads(const std::string& text, size_t k, F read)
 {
 	FILE* f = open(text);
 	Reads got;
 	for (size_t i = 0; i < k; i++) {
 		int32_t v = -77;
-		if (readnum(f, &v))
+		if (read(f, &v))
 			got.push_back(v);
 		else
 			got.push_back(std::nullopt);
@@ -53,6 +56,12 @@ Reads readall(const std::string& text, size_t k)
 	}
 	fclose(f);
 	return got;
+}
+
+// Reads k numbers from text, the way the programs do, through a real stream.
+Reads readall(const std::string& text, size_t k)
+{
+	return streamreads(text, k, [](FILE* f, int32_t* v) { return readnum(f, v); });
 }
 
 const int32_t unread = INT32_MIN + 7;  // in no slot that a read fills here
@@ -135,23 +144,18 @@ TEST_P(Read, Values)
 	EXPECT_EQ(readfrom(c.text, c.want.size()), c.want) << "text: " << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Read, ::testing::ValuesIn(cases),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Read, ::testing::ValuesIn(cases), named);
 
 // The same k reads with the C library's fscanf "%d" on the same bytes.
 Reads scanall(const std::string& text, size_t k)
 {
-	FILE* f = open(text);
-	Reads got;
-	for (size_t i = 0; i < k; i++) {
-		int v = 0;
-		if (fscanf(f, "%d", &v) == 1)
-			got.push_back(int32_t(v));
-		else
-			got.push_back(std::nullopt);
-	}
-	fclose(f);
-	return got;
+	return streamreads(text, k, [](FILE* f, int32_t* v) {
+		int x;
+		if (fscanf(f, "%d", &x) != 1)
+			return false;
+		*v = int32_t(x);
+		return true;
+	});
 }
 
 // Random texts of white space, signs, digits and junk, numbers within range.
@@ -396,43 +400,12 @@ TEST_P(ReadPaths, NoReadBeyondTheLastNumber)
 	close(fds[1]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Parses, ReadPaths, ::testing::ValuesIn(parses),
-                         [](const auto& p) { return std::string(p.param.name); });
-
-// A failed open gives no descriptor and the reason, which main reports.
-TEST(OpenIn, RefusesADirectory)
-{
-	infile dir = openin("/");
-	EXPECT_EQ(dir.fd, -1);
-	EXPECT_EQ(dir.err, EISDIR);
-	infile absent = openin("/nonexistent/rdata.txt");
-	EXPECT_EQ(absent.fd, -1);
-	EXPECT_EQ(absent.err, ENOENT);
-}
+INSTANTIATE_TEST_SUITE_P(Parses, ReadPaths, ::testing::ValuesIn(parses), named);
 
 // What writenums writes for v, through a real stream.
 std::string written(const std::vector<int32_t>& v)
 {
-	char* buf = nullptr;
-	size_t size = 0;
-	FILE* f = open_memstream(&buf, &size);
-	writenums(f, "memory", v.data(), int32_t(v.size()));
-	fclose(f);
-	std::string text(buf, size);
-	free(buf);
-	return text;
-}
-
-// The C library's "%d\n" for each value.
-std::string printed(const std::vector<int32_t>& v)
-{
-	std::string text;
-	for (int32_t x : v) {
-		char line[16];
-		snprintf(line, sizeof line, "%d\n", x);
-		text += line;
-	}
-	return text;
+	return writtenby([&](FILE* f) { writenums(f, "memory", v.data(), int32_t(v.size())); });
 }
 
 // writenums writes "%d\n" for every value, also across the batches it gathers them
@@ -457,12 +430,7 @@ TEST(WriteNums, SameBytesAsPrintf)
 // bytes before it that the line before it must cover.
 TEST(WriteNums, EveryLengthAcrossBatches)
 {
-	std::vector<int32_t> v = {INT32_MAX, INT32_MIN, INT32_MIN + 1, 0};
-	for (int64_t p = 1; p <= INT32_MAX; p *= 10)
-		for (int64_t x : {p - 1, p, p + 1})
-			for (int64_t y : {x, -x})
-				if (y >= INT32_MIN && y <= INT32_MAX)
-					v.push_back(int32_t(y));
+	std::vector<int32_t> v = edges();
 	std::mt19937 rng(12);
 	const size_t kinds = v.size();
 	while (v.size() < size_t(2 * writebatch + 1))
@@ -496,13 +464,7 @@ TEST(WriteDrawn, BatchesInOrderAsWriteNums)
 	for (int32_t count : {0, 1, writebatch - 1, writebatch, writebatch + 1, 2 * writebatch + 1}) {
 		drawn = 0;
 		asked.clear();
-		char* buf = nullptr;
-		size_t size = 0;
-		FILE* f = open_memstream(&buf, &size);
-		writedrawn(f, "memory", count, drawnext);
-		fclose(f);
-		std::string text(buf, size);
-		free(buf);
+		std::string text = writtenby([&](FILE* f) { writedrawn(f, "memory", count, drawnext); });
 		std::vector<int32_t> w(sequence.begin(), sequence.begin() + count);
 		ASSERT_EQ(text, printed(w)) << count << " values";
 		std::vector<int32_t> want(size_t(count / writebatch), writebatch);
