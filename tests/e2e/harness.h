@@ -14,6 +14,8 @@
 //                    tests/windows/windows.cmake)
 #pragma once
 
+#include "testutil.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -131,9 +133,5 @@ protected:
 
 	fs::path dir;
 };
-
-// Names each case of a table by its field name: the name generator of
-// INSTANTIATE_TEST_SUITE_P for a table whose cases have one.
-inline constexpr auto named = [](const auto& p) { return std::string(p.param.name); };
 
 }  // namespace e2e
