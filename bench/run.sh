@@ -661,7 +661,12 @@ target "quicksort, worse link order / better, any arrangement" "$spread" 1.15
 target "portable kernel / SSE2 kernel, random" "$(ratio "$(paired portable/random sse2/random)" 1)" 1.5
 target "portable parse / vector parse, numgen's text" \
 	"$(ratio "$(pairs portable/numgen vector/numgen "$run"/read.*.csv | middle)" 1)" 2
-target "orderdisk / sort -n, 131071 values" "$(roundratio disk 1 2)" 0.12
+# sort -n's own time has moved from 53 to 69 ms between full runs, more than
+# orderdisk's, so its bound is the widest ratio seen; orderdisk's floor, which moves
+# with the machine as orderdisk does, holds the tight one (2.74 before the short
+# ranges' masks and the lane writer, 2.27 after).
+target "orderdisk / sort -n, 131071 values" "$(roundratio disk 1 2)" 0.16
+target "orderdisk / its floor, 131071 values" "$(roundratio disk 1 3)" 2.6
 target "numgen / shuf, 10000000 values" "$(roundratio gen 1 2)" 0.2
 target "numgen / its floor, 10000000 values, median of alternating pairs" "$genpair" 1.2
 if [ -n "$winrow" ]; then
