@@ -662,11 +662,12 @@ target "portable kernel / SSE2 kernel, random" "$(ratio "$(paired portable/rando
 target "portable parse / vector parse, numgen's text" \
 	"$(ratio "$(pairs portable/numgen vector/numgen "$run"/read.*.csv | middle)" 1)" 2
 # sort -n's own time has moved from 53 to 69 ms between full runs, more than
-# orderdisk's, so its bound is the widest ratio seen; orderdisk's floor, which moves
-# with the machine as orderdisk does, holds the tight one (2.74 before the short
-# ranges' masks and the lane writer, 2.27 after).
+# orderdisk's, so its bound is the widest ratio seen; orderdisk's floor moves with
+# the machine as orderdisk does, but the ratio still moved from 2.27 to 2.50
+# between two runs of one build (2.74 before the short ranges' masks and the lane
+# writer), so its bound leaves a fifth above the higher.
 target "orderdisk / sort -n, 131071 values" "$(roundratio disk 1 2)" 0.16
-target "orderdisk / its floor, 131071 values" "$(roundratio disk 1 3)" 2.6
+target "orderdisk / its floor, 131071 values" "$(roundratio disk 1 3)" 3
 target "numgen / shuf, 10000000 values" "$(roundratio gen 1 2)" 0.2
 target "numgen / its floor, 10000000 values, median of alternating pairs" "$genpair" 1.2
 if [ -n "$winrow" ]; then
