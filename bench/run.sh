@@ -674,9 +674,12 @@ if [ -n "$winrow" ]; then
 	target "orderdisk.exe / a program that does nothing, under wine" "$winrow" 1.6
 fi
 target "orderdisk peak memory, MiB" "$(awk -v k="$odpeak" 'BEGIN { printf "%.2f", k / 1024 }')" 2
-# The same at every count: the medians from 10^5 to 10^8 values within 128 KiB,
-# half the spread between single runs of one count.
-target "numgen peak memory, largest less smallest over the counts, KiB" "$((genmax - genmin))" 128
+# The same at every count: the least of five runs of each count from 10^5 to 10^8
+# values within 256 KiB of each other. Only pages of the C library mapped in or not
+# move these figures; the spread has come out from 36 to 136 KiB over runs of the
+# same code, once with the largest count the lowest, while memory that grew with the
+# count would add megabytes at 10^8 values.
+target "numgen peak memory, largest less smallest over the counts, KiB" "$((genmax - genmin))" 256
 target "hardened / unhardened orderdisk, 131071 values" "$hardod" 1.02
 target "hardened / unhardened numgen, 10000000 values" "$hardng" 1.02
 
