@@ -45,9 +45,12 @@ static size_t linelength(int32_t x)
 }
 
 // The stream that openout gave for the file name. run.sh runs the floors alone in
-// its scratch folder, where no other run holds the files.
+// its scratch folder, where no other run holds the files; the opens' own codes
+// are no error numbers, so they are named rather than handed to strerror.
 static FILE* created(outfile out, const char* name)
 {
+	if (out.err == heldbyother || out.err == sameasin)
+		failx("cannot create %s: held by another run, or the file read", name);
 	if (!out.f)
 		failc(out.err, "cannot create %s", name);
 	return out.f;
@@ -73,6 +76,8 @@ static void gen()
 static void disk(int argc, char** argv)
 {
 	infile opened = openin("rdata.txt");
+	if (opened.err == heldbyother)
+		failx("cannot open rdata.txt: held by another run");
 	if (opened.fd < 0)
 		failc(opened.err, "cannot open rdata.txt");
 	int in = opened.fd;
