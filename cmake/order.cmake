@@ -50,7 +50,8 @@ endfunction()
 #   known only at run time, where the C library and the compiler give it (glibc
 #   2.34 and GCC 12 or clang 9), else level 2. It works only when optimising (the
 #   C library warns otherwise, which -Werror makes fatal); whatever the compiler
-#   defines by itself is undone first;
+#   defines by itself is undone first. A target whose property ORDER_FORTIFY_LEVEL
+#   is set takes that level instead (the sort core: core/CMakeLists.txt says why);
 # - stack clash protection: a stack frame larger than a page is touched page by
 #   page, so that no allocation jumps over the guard page below the stack;
 # - control-flow protection: on x86-64 -fcf-protection (an endbr64 at every
@@ -117,7 +118,7 @@ function(order_harden t)
 	target_compile_options(${t} PRIVATE -fstack-protector-strong -fPIE)
 	if(NOT ORDER_SANITIZE AND NOT ORDER_FUZZ)
 		target_compile_options(${t} PRIVATE ${ORDER_HARDEN_FLAGS}
-			"$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=${ORDER_FORTIFY_LEVEL}>")
+			"$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=$<IF:$<BOOL:$<TARGET_PROPERTY:ORDER_FORTIFY_LEVEL>>,$<TARGET_PROPERTY:ORDER_FORTIFY_LEVEL>,${ORDER_FORTIFY_LEVEL}>>")
 	endif()
 	target_link_options(${t} PRIVATE -pie LINKER:-z,relro,-z,now)
 endfunction()
