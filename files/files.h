@@ -17,9 +17,12 @@ bool keepstd();
 // the file, or the file to be written is the one this run reads.
 constexpr int heldbyother = -2;
 constexpr int sameasin = -3;
+// On Windows, where a program other than a run of these (an editor, Excel) holds
+// the file open with a share mode that keeps others from it.
+constexpr int heldbyprogram = -4;
 
 // A file open for reading: its descriptor, or -1 and why it could not be opened
-// (an error number, or heldbyother).
+// (an error number, heldbyother or heldbyprogram).
 struct infile {
 	int fd;
 	int err;
@@ -31,7 +34,7 @@ struct infile {
 infile openin(const char* name);
 
 // A text stream on a file created or emptied: the stream, or nullptr and why there
-// is none (an error number, heldbyother or sameasin).
+// is none (an error number, heldbyother, heldbyprogram or sameasin).
 struct outfile {
 	FILE* f;
 	int err;
