@@ -115,12 +115,15 @@ long sysread(int fd, void* buf, size_t len) { return _read(fd, buf, unsigned(len
 // of it for whoever reads next, the command interpreter, which would run the rest
 // of a typed line (the 9 of "2 5 7 9" to ordercon) as a command. A terminal on
 // Linux hands the whole line to the program's buffer, which the exit drops; so the
-// rest of the line is read here and dropped, and the lines after it stay.
+// rest of the line is read here and dropped, and the lines after it stay. Once the
+// input has ended (Ctrl-Z Enter) nothing more is read: the console keeps the rest
+// of that line, its line end, which the command interpreter takes for an empty
+// command, and a read could wait for a line still to be typed.
 void syncin(FILE* f)
 {
 	DWORD mode;
 	if (GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f))), &mode)) {
-		int c = getc(f);
+		int c = feof(f) || ferror(f) ? EOF : getc(f);
 		while (c != EOF && c != '\n')
 			c = getc(f);
 		return;

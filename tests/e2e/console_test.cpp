@@ -1,6 +1,7 @@
 // A line typed at a console with more than a program reads: the rest of that line is
 // dropped with the program, as a Linux terminal drops it with the program's input
-// buffer, and the lines typed after it stay for the shell. Each program runs under
+// buffer, and the lines typed after it stay for the shell; and the key that ends
+// the input early, after which the shell still reads on. Each program runs under
 // the shell of its system at a pseudo-terminal (wine's cmd makes it a Windows
 // console), and the shell then shows the program's exit status, reads one more
 // line and shows it in brackets.
@@ -17,14 +18,16 @@ struct Typed {
 	const char* name;
 	const char* prog;
 	const char* line;                // typed first, with more than prog reads
+	bool end;                        // the input ended after it: Ctrl-Z Enter on Windows, Ctrl-D on Linux
 	std::vector<std::string> shown;  // what prog and the shell show, typing left out
 };
 
 const Typed typed[] = {
-	{"OrderconMoreValues", "ordercon", "2 5 7 9", {"5", "7", "status 0", "[next]"}},
-	{"OrderconCountAbove", "ordercon", "40 1 2", {"ordercon: count 40 is more than the 31 values that fit", "status 1", "[next]"}},
-	{"NumgenAfterCount", "numgen", "3 9", {"status 0", "[next]"}},
-	{"OrderdiskAfterCount", "orderdisk", "0 9", {"status 0", "[next]"}},
+	{"OrderconMoreValues", "ordercon", "2 5 7 9", false, {"5", "7", "status 0", "[next]"}},
+	{"OrderconCountAbove", "ordercon", "40 1 2", false, {"ordercon: count 40 is more than the 31 values that fit", "status 1", "[next]"}},
+	{"OrderconInputEnded", "ordercon", "3 1", true, {"0", "0", "1", "status 0", "[next]"}},
+	{"NumgenAfterCount", "numgen", "3 9", false, {"status 0", "[next]"}},
+	{"OrderdiskAfterCount", "orderdisk", "0 9", false, {"status 0", "[next]"}},
 };
 
 void PrintTo(const Typed& t, std::ostream* os) { *os << t.name; }
@@ -81,14 +84,32 @@ TEST_P(Console, RestOfATypedLineIsDropped)
 			<< "wine's console never took the terminal";
 	}
 	// A terminal's Enter is a carriage return, which it hands on as a line feed.
-	std::string keys = std::string(t.line) + "\rnext\r";
+	// Ctrl-Z is the terminal's key to stop a job, until the console is given it.
+	std::string keys = std::string(t.line) + "\r";
+	if (t.end && windows()) {
+		termios tio;
+		ASSERT_EQ(tcgetattr(c.in, &tio), 0);
+		tio.c_cc[VSUSP] = _POSIX_VDISABLE;
+		ASSERT_EQ(tcsetattr(c.in, TCSANOW, &tio), 0);
+		keys += "\x1a\r";
+	} else if (t.end) {
+		keys += "\x04";
+	}
+	keys += "next\r";
 	ASSERT_EQ(write(c.in, keys.data(), keys.size()), ssize_t(keys.size()));
 	Result r = wait(c, "");
 	std::vector<std::string> shown;
 	for (const std::string& l : shownlines(r.out))
-		if (l != t.line && l != "next")
+		if (l != t.line && l != "next" && l != "^Z" && l != "^D")
 			shown.push_back(l);
-	EXPECT_EQ(shown, t.shown) << "the terminal showed: " << r.out;
+	// A Windows console ends the input at a Ctrl-Z that begins a read, and keeps
+	// the rest of its line, the line end, for the next reader: the shell reads an
+	// empty line (cmd runs no command), and nothing after the end is read by the
+	// program to drop it, as a read there would wait for another line.
+	std::vector<std::string> want = t.shown;
+	if (t.end && windows())
+		want.back() = "[]";
+	EXPECT_EQ(shown, want) << "the terminal showed: " << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, Console, ::testing::ValuesIn(typed), named);
