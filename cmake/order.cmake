@@ -137,8 +137,28 @@ endfunction()
 
 # A program of the project: its one source, the libraries it builds in, the shared
 # output folder (so that tests find every program in one place) and its install rule.
+# On Windows each program also carries a version resource (version.rc.in): the
+# project's version, its name, the description from the first line of the
+# program's manual page (.Nd) and the copyright line of the LICENSE.
 function(order_program name)
-	add_executable(${name} ${ARGN})
+	set(rc)
+	if(WIN32)
+		file(STRINGS ${PROJECT_SOURCE_DIR}/man/${name}.1 nd REGEX "^\\.Nd " LIMIT_COUNT 1)
+		file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE copyright REGEX "^Copyright " LIMIT_COUNT 1)
+		if(NOT nd OR NOT copyright)
+			message(FATAL_ERROR "man/${name}.1 has no .Nd line, or LICENSE no Copyright line")
+		endif()
+		string(REGEX REPLACE "^\\.Nd " "" description "${nd}")
+		string(SUBSTRING "${description}" 0 1 first)
+		string(SUBSTRING "${description}" 1 -1 rest)
+		string(TOUPPER "${first}" first)
+		set(description "${first}${rest}")
+		set(rc ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc)
+		configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${rc} @ONLY)
+		set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+			${PROJECT_SOURCE_DIR}/man/${name}.1 ${PROJECT_SOURCE_DIR}/LICENSE)
+	endif()
+	add_executable(${name} ${ARGN} ${rc})
 	order_target(${name})
 	set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 	install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
