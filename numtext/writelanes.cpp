@@ -117,15 +117,10 @@ const lineform lineforms[] = {
 };
 const size_t nlineforms = sizeof lineforms / sizeof lineforms[0];
 
-// The choice is made once, at the first batch, as the sort core chooses its kernel:
-// a pointer set at its first call, so that nothing is set up before main and no
-// guard is needed. The portable form, last, runs everywhere.
+// The choice is made once, at the first batch, by the stub of cpu.h.
 static char* choose(char* end, const int32_t* v, int32_t k)
 {
-	size_t f = 0;
-	while (!lineforms[f].runs())
-		f++;
-	chosenlines = lineforms[f].lines;
+	chosenlines = firstrun(lineforms, nlineforms).lines;
 	return chosenlines(end, v, k);
 }
 
