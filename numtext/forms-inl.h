@@ -55,7 +55,8 @@ struct portableparse {
 	// 16 bytes in the vector form that GCC and clang share, compared lane by lane.
 	typedef unsigned char bytes16 __attribute__((vector_size(16)));
 
-	static bytes16 load16(const char* p)
+	// The 16 bytes from p on, at any alignment.
+	static bytes16 load(const char* p)
 	{
 		bytes16 x;
 		memcpy(&x, p, 16);
@@ -92,7 +93,7 @@ struct portableparse {
 		classes m = {0, 0, 0, 0, false};
 		bytes16 simple = splat(0xff);
 		for (int j = 0; j < 4; j++) {
-			bytes16 x = load16(w + 16 * j);
+			bytes16 x = load(w + 16 * j);
 			auto digit = bytes16(x - splat('0')) < 10;
 			simple &= bytes16(digit | (bytes16(x - splat('\t')) < 5) | (x == ' '));
 			m.digit |= bits16(digit) << (16 * j);
@@ -107,7 +108,7 @@ struct portableparse {
 	static void rest(const char* w, classes& m)
 	{
 		for (int j = 0; j < 4; j++) {
-			bytes16 x = load16(w + 16 * j);
+			bytes16 x = load(w + 16 * j);
 			m.space |= bits16((bytes16(x - splat('\t')) < 5) | (x == ' ')) << (16 * j);
 			m.sign |= bits16((x == '-') | (x == '+')) << (16 * j);
 			m.minus |= bits16(x == '-') << (16 * j);
@@ -157,13 +158,14 @@ constexpr keeptable keep;
 // The SSE2 form: 16 bytes a compare. Bytes are compared unsigned after a shift to
 // the start of their range.
 struct sse2parse {
-	static __m128i load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+	// The 16 bytes from p on, at any alignment.
+	static __m128i load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 	static classes classify(const char* w)
 	{
 		classes m = {0, 0, 0, 0, false};
 		for (int j = 0; j < 4; j++) {
-			__m128i x = load16(w + 16 * j);
+			__m128i x = load(w + 16 * j);
 			__m128i t = _mm_sub_epi8(x, _mm_set1_epi8('\t'));
 			__m128i space = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t),
 			                             _mm_cmpeq_epi8(x, _mm_set1_epi8(' ')));
@@ -190,7 +192,7 @@ struct sse2parse {
 	{
 		assert(nd >= 1 && nd <= 15);
 		__m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep.c[nd]));
-		__m128i x = _mm_and_si128(_mm_sub_epi8(load16(e - 16), _mm_set1_epi8('0')), mask);
+		__m128i x = _mm_and_si128(_mm_sub_epi8(load(e - 16), _mm_set1_epi8('0')), mask);
 		__m128i zero = _mm_setzero_si128();
 		__m128i lo = _mm_madd_epi16(_mm_unpacklo_epi8(x, zero), _mm_set_epi16(1, 10, 1, 10, 1, 10, 1, 10));
 		__m128i hi = _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), _mm_set_epi16(1, 10, 1, 10, 1, 10, 1, 10));

@@ -26,8 +26,8 @@ static inline void load(const int32_t* v, vec* lo, vec* hi)
 	*hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 4));
 }
 
-static inline vec set16(int16_t x) { return _mm_set1_epi16(x); }
-static inline vec set32(int32_t x) { return _mm_set1_epi32(x); }
+static inline vec splat16(int16_t x) { return _mm_set1_epi16(x); }
+static inline vec splat32(int32_t x) { return _mm_set1_epi32(x); }
 static inline vec add16(vec a, vec b) { return _mm_add_epi16(a, b); }
 static inline vec sub16(vec a, vec b) { return _mm_sub_epi16(a, b); }
 static inline vec sub32(vec a, vec b) { return _mm_sub_epi32(a, b); }
@@ -74,8 +74,8 @@ static inline void load(const int32_t* v, vec* lo, vec* hi)
 	*hi = _mm256_permute2x128_si256(a, b, 0x31);
 }
 
-static inline vec set16(int16_t x) { return _mm256_set1_epi16(x); }
-static inline vec set32(int32_t x) { return _mm256_set1_epi32(x); }
+static inline vec splat16(int16_t x) { return _mm256_set1_epi16(x); }
+static inline vec splat32(int32_t x) { return _mm256_set1_epi32(x); }
 static inline vec add16(vec a, vec b) { return _mm256_add_epi16(a, b); }
 static inline vec sub16(vec a, vec b) { return _mm256_sub_epi16(a, b); }
 static inline vec sub32(vec a, vec b) { return _mm256_sub_epi32(a, b); }
