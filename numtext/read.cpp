@@ -6,8 +6,8 @@
 
 #include "fail.h"
 #include "files.h"
-#include "forms-inl.h"
 #include "parse.h"
+#include "parseforms.h"
 #include "sysio.h"
 
 #include <cerrno>
@@ -178,7 +178,7 @@ int readplain(int fd, int32_t* v, int32_t count, size_t len)
 // all: classify, the masks of a window and whether it is white space and digits
 // alone (with rest, the masks that classify may leave out, which only a window of
 // other bytes needs), and digitvalue, the value of a run of digits. Each form is a
-// struct of these, in forms-inl.h, which the walk below takes as a parameter.
+// struct of these, in parseforms.h, which the walk below takes as a parameter.
 
 // The lowest set bit of m, which is not 0.
 static unsigned lowestbit(uint64_t m)

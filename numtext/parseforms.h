@@ -5,6 +5,13 @@
 // from it; read.cpp's window walk takes a form as a template parameter, and
 // read.cpp says why the walk's results are those of the "%d" rules.
 //
+// Unlike the sort's kernels and the writer's forms (cpu.h), the parse is chosen when
+// it is compiled: every form it has runs on every processor of its kind, SSE2 being
+// part of x86-64, so there is no test to make at run time, and a form that is a
+// template parameter is inlined into the walk, with no call through a pointer for
+// each window. A form that needs a test, such as one in AVX2, would go into a list
+// as theirs do, one readwindows of its own for each entry.
+//
 // What the walk needs from each form, a struct of static functions:
 //   classify(w)        the masks (classes) of the 64 bytes from w on: the digits at
 //                      least, and whether the window is white space and digits alone
