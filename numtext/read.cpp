@@ -9,6 +9,7 @@
 #include "parse.h"
 #include "parseforms.h"
 #include "sysio.h"
+#include "textbuf.h"
 
 #include <cerrno>
 

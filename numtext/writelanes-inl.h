@@ -29,7 +29,7 @@
 //   half<h>(x)            half h of x, as 16 bytes
 //   storelengths(p, x)    the 16-bit lanes of x stored at p
 //   storeline(p, x)       the 16 bytes x stored at p
-// and from the writer: portablelines.
+// and from writelanes.cpp: portablelines.
 //
 // Why the lines are those of format, in steps; the test of every 32-bit value
 // checks it too.

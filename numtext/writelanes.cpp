@@ -1,10 +1,12 @@
 // The forms of the writer's line making, best first, and the choice among them: on
 // x86-64 the lane form with AVX2, 16 values at once, and with SSE2 (every such
 // processor), 8 at once, both written once in writelanes-inl.h; on every processor
-// the portable one, value by value (write.cpp). All make the same bytes.
+// the portable one, value by value (portablelines.cpp), which the lane forms also
+// call. All make the same bytes.
+
+#include "lines.h"
 
 #include "cpu.h"
-#include "parse.h"
 
 #include <cstdint>
 
