@@ -37,11 +37,11 @@ struct classes {
 };
 
 // The portable form. The window is classified 16 bytes at a time in the vector
-// types that GCC and clang share (compiled to SSE2 on x86-64, to NEON on aarch64;
-// 1.15 ms against 1.50 ms for 131071 values of numgen's text with 64-bit words
-// alone), each compare's lanes then gathered into 16 bits of the mask, byte i of
-// the window into bit i, on either byte order. The digits are converted in 64-bit
-// words made from the bytes in the text's order, the first in the lowest byte.
+// types that GCC and clang share (compiled to SSE2 on x86-64, to NEON on aarch64),
+// which is faster than classifying it in 64-bit words alone (doc/tuning.md), each
+// compare's lanes then gathered into 16 bits of the mask, byte i of the window into
+// bit i, on either byte order. The digits are converted in 64-bit words made from
+// the bytes in the text's order, the first in the lowest byte.
 struct portableparse {
 	static constexpr uint64_t ones = 0x0101010101010101u;
 

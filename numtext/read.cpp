@@ -260,8 +260,8 @@ static windowend anywindow(const char* w, const classes& m, int32_t* v, int32_t&
 // windows that the chunk ending at e holds whole; leaves *pp at the first byte it
 // did not decide. Returns the next k. Only bit operations on the masks stand
 // between one number and the next: the loads and the values are off that path.
-// Kept out of readwindows, whose registers it would share: inlined there, the SSE2
-// parse took 4 % longer (0.627 ms against 0.606 for 131071 values of numgen's text).
+// Kept out of readwindows, whose registers it would share: inlined there, the parse
+// is slower (doc/tuning.md).
 template <class Form>
 [[gnu::noinline]] static int32_t walkwindows(const char** pp, const char* e, int32_t* v, int32_t k, int32_t count)
 {

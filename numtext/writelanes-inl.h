@@ -154,8 +154,8 @@ static inline char* group(char* e, const int32_t* v, const factors& k)
 	storelengths(at, sub16(splat16(-1), len));
 	storelengths(all, sub16(len, pack32(slo, shi)));
 	// Read back from memory, one load each, rather than by the two extractions from
-	// the registers that GCC makes of them, two instructions each: 15 % of the SSE2
-	// form's time, 18 % of the AVX2 one's.
+	// the registers that GCC makes of them, two instructions each, which cost more
+	// than the loads (doc/tuning.md).
 	asm("" : : "r"(at), "r"(all) : "memory");
 
 	// Step 8: the words 2 to 7 of each value's line, transposed so that value i's
