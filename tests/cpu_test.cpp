@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,12 @@ const choice choices[] = {
 	{"NoneClaimsToRun", {false, false, false, false}, 3, {0, 1, 2}},
 	{"OneEntry", {false}, 0, {}},
 };
+
+// A case is named by its name in the tests' output.
+void PrintTo(const choice& c, std::ostream* os)
+{
+	*os << c.name;
+}
 
 class FirstRun : public ::testing::TestWithParam<choice> {};
 
