@@ -6,9 +6,10 @@
 
 #include "fail.h"
 #include "files.h"
-#include "forms-inl.h"
 #include "parse.h"
+#include "parseforms.h"
 #include "sysio.h"
+#include "textbuf.h"
 
 #include <cerrno>
 
@@ -178,7 +179,7 @@ int readplain(int fd, int32_t* v, int32_t count, size_t len)
 // all: classify, the masks of a window and whether it is white space and digits
 // alone (with rest, the masks that classify may leave out, which only a window of
 // other bytes needs), and digitvalue, the value of a run of digits. Each form is a
-// struct of these, in forms-inl.h, which the walk below takes as a parameter.
+// struct of these, in parseforms.h, which the walk below takes as a parameter.
 
 // The lowest set bit of m, which is not 0.
 static unsigned lowestbit(uint64_t m)
@@ -259,8 +260,8 @@ static windowend anywindow(const char* w, const classes& m, int32_t* v, int32_t&
 // windows that the chunk ending at e holds whole; leaves *pp at the first byte it
 // did not decide. Returns the next k. Only bit operations on the masks stand
 // between one number and the next: the loads and the values are off that path.
-// Kept out of readwindows, whose registers it would share: inlined there, the SSE2
-// parse took 4 % longer (0.627 ms against 0.606 for 131071 values of numgen's text).
+// Kept out of readwindows, whose registers it would share: inlined there, the parse
+// is slower (doc/tuning.md).
 template <class Form>
 [[gnu::noinline]] static int32_t walkwindows(const char** pp, const char* e, int32_t* v, int32_t k, int32_t count)
 {
