@@ -1,0 +1,82 @@
+# cmake -DLOG=.../Testing/Temporary/LastTest.log -P skips.cmake
+#
+# The tests that the last test run of a build skipped, and why: the reason that
+# each GoogleTest case gave (GTEST_SKIP), read from the log that ctest leaves, which
+# the console's "(Skipped)" lines do not show. Grouped by reason, each with its
+# tests, in the order of the run; also written to LastTestsSkipped.log beside the
+# log. The target "skips" runs it on its build's log.
+
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT EXISTS "${LOG}")
+	message(FATAL_ERROR "no test run to report on: ${LOG} is not there (run the tests first)")
+endif()
+file(READ "${LOG}" text)
+# Read as a list of lines: the characters that a list gives a meaning to stand
+# aside as control characters meanwhile, and are put back in what is printed.
+string(ASCII 1 bs)
+string(ASCII 2 sc)
+string(ASCII 3 lb)
+string(ASCII 4 rb)
+string(REPLACE "\\" "${bs}" text "${text}")
+string(REPLACE ";" "${sc}" text "${text}")
+string(REPLACE "[" "${lb}" text "${text}")
+string(REPLACE "]" "${rb}" text "${text}")
+string(REPLACE "\n" ";" lines "${text}")
+
+set(reasons)
+set(test "")
+set(inside OFF)
+set(count 0)
+foreach(line IN LISTS lines)
+	if(line MATCHES "^[0-9]+/[0-9]+ Test: (.*)$")
+		set(test "${CMAKE_MATCH_1}")
+		# A parameterised case's name is followed by its parameter.
+		string(REGEX REPLACE "  # GetParam\\(\\) = .*$" "" test "${test}")
+	elseif(line MATCHES ": Skipped$")
+		set(inside ON)
+		set(reason "")
+	elseif(inside AND line MATCHES "^${lb}  SKIPPED ${rb} ")
+		set(inside OFF)
+		if(reason STREQUAL "")
+			set(reason "(no reason given)")
+		endif()
+		list(FIND reasons "${reason}" k)
+		if(k EQUAL -1)
+			list(LENGTH reasons k)
+			list(APPEND reasons "${reason}")
+		endif()
+		list(APPEND tests_${k} "${test}")
+		math(EXPR count "${count} + 1")
+	elseif(inside)
+		string(STRIP "${line}" line)
+		if(reason STREQUAL "")
+			set(reason "${line}")
+		elseif(NOT line STREQUAL "")
+			string(APPEND reason " ${line}")
+		endif()
+	endif()
+endforeach()
+
+if(count EQUAL 0)
+	set(out "No test was skipped in the last test run.")
+else()
+	set(out "${count} tests skipped in the last test run, by reason:")
+	set(k 0)
+	foreach(reason IN LISTS reasons)
+		list(LENGTH tests_${k} n)
+		string(APPEND out "\n\n${reason} (${n}):")
+		foreach(t IN LISTS tests_${k})
+			string(APPEND out "\n  ${t}")
+		endforeach()
+		math(EXPR k "${k} + 1")
+	endforeach()
+endif()
+string(REPLACE "${rb}" "]" out "${out}")
+string(REPLACE "${lb}" "[" out "${out}")
+string(REPLACE "${sc}" ";" out "${out}")
+string(REPLACE "${bs}" "\\" out "${out}")
+# Printed from a file, since a list would split the text at its semicolons.
+get_filename_component(dir "${LOG}" DIRECTORY)
+file(WRITE "${dir}/LastTestsSkipped.log" "${out}\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E cat "${dir}/LastTestsSkipped.log")
