@@ -2,7 +2,8 @@
 #
 # The skips report on a small log of four tests: two skipped for one reason under
 # their names without the parameter, one for a reason of two lines with the
-# characters a CMake list gives a meaning to, one passed and not listed; on a log
+# characters a CMake list gives a meaning to, one passed and not listed though a
+# line of its output ends as a skip's does; on a log
 # of a run without skips; and its failure where there is no log.
 
 cmake_minimum_required(VERSION 3.25)
