@@ -281,6 +281,9 @@ TEST_P(OrderdiskUnopened, SortedFileLeadsToADataFileNotOpened)
 	if (writeonly && windows())
 		GTEST_SKIP() << "Windows has no mode 200, which wine could stage only for a user other than root, "
 		                "who cannot use this run's wine prefix";
+	std::string why;
+	if (writeonly && !reachable("orderdisk", &why))
+		GTEST_SKIP() << why;
 	Options o;
 	if (writeonly) {
 		// The right to read is what root always has: the run goes as nobody.
