@@ -105,6 +105,7 @@ def gbench(run, exe, args, keep):
     for b in doc["benchmarks"]:
         fig = {k: v for k, v in b.items() if isinstance(v, (int, float)) and k not in ("real_time", "cpu_time")}
         fig["ns"] = b["real_time"] * UNITS[b.get("time_unit", "ns")]
+        fig["aggregate"] = int(b.get("run_type") == "aggregate")
         if b["name"] not in out or fig["ns"] < out[b["name"]]["ns"]:
             out[b["name"]] = fig
     return out
@@ -218,16 +219,26 @@ def basecore(run, basebenches):
     baseline against itself came out 1.59 on sorted values): {order: [round {name:
     [ns, baseline ns]}]}."""
     rounds, t = (3, "0.1") if run.quick else (5, "0.2")
-    args = ["--benchmark_filter=^quicksort/", "--benchmark_min_time=" + t, "--benchmark_repetitions=3"]
+    # The adversarial arrangements, a few hundred ms a sort, once a process.
+    parts = {"short": ["--benchmark_filter=^quicksort/(random|few|sorted|reversed)$", "--benchmark_min_time=" + t,
+                       "--benchmark_repetitions=3"],
+             "adversary": ["--benchmark_filter=^quicksort/adversary", "--benchmark_min_time=" + t]}
+
+    def both(exe, which, r, k):
+        got = {}
+        for part, args in parts.items():
+            got.update(gbench(run, exe, args, f"base.{k}.{r}.{which}.{part}.json"))
+        return got
+
     out = {"1": [], "2": []}
     for r in range(1, rounds + 1):
         run.progress(f"quicksort against the baseline's, round {r} of {rounds}")
         for k, (new, base) in enumerate(zip(sortbenches(run), basebenches), 1):
             if r % 2:
-                a = gbench(run, new, args, f"base.{k}.{r}.new.json")
-                b = gbench(run, base, args, f"base.{k}.{r}.old.json")
+                a = both(new, "new", r, k)
+                b = both(base, "old", r, k)
             else:
-                b = gbench(run, base, args, f"base.{k}.{r}.old.json")
-                a = gbench(run, new, args, f"base.{k}.{r}.new.json")
-            out[str(k)].append({n: [a[n]["ns"], b[n]["ns"]] for n in a if n in b})
+                b = both(base, "old", r, k)
+                a = both(new, "new", r, k)
+            out[str(k)].append({n: [a[n]["ns"], b[n]["ns"]] for n in a if n in b and not a[n]["aggregate"]})
     return out

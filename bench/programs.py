@@ -181,8 +181,11 @@ def phases(run):
     folder = os.path.join(run.scratch, "phases")
     fresh(folder)
     generate(run, folder, DISKCOUNT)
+    # The marked build gives the shipped one's bytes.
+    runin(folder, [os.path.join(run.bin, "orderdisk")])
+    os.rename(os.path.join(folder, "sorted.txt"), os.path.join(folder, "shipped.txt"))
     out = {"orderdisk": [], "numgen": []}
-    for _ in range(runs):
+    for i in range(runs):
         m = marked(run, "orderdisk", "count.txt", folder)
         out["orderdisk"].append({
             "start": m["main"] - m["spawn"], "opens": m["opened"] - m["main"], "count": m["counted"] - m["opened"],
@@ -190,6 +193,8 @@ def phases(run):
             "format": m["formatted"] - m["sorted"] - m["write"], "write": m["write"],
             "close": m["closed"] - m["formatted"], "exit": m["reaped"] - m["closed"],
             "total": m["reaped"] - m["spawn"]})
+        if i == 0 and not same(os.path.join(folder, "sorted.txt"), os.path.join(folder, "shipped.txt")):
+            raise RuntimeError("orderdisk_phases and orderdisk disagree")
     counted(folder, GENCOUNT)
     for _ in range(genruns):
         m = marked(run, "numgen", "count.txt", folder)

@@ -138,7 +138,7 @@ def baseline(f):
            "the\nmedian of the rounds' ratios in the worse order, and the least and largest round:\n\n"
            + table(["arrangement", "this / baseline", "least", "largest"], rows))
     rows = []
-    for task, p in ((f"orderdisk, {131071} values from numgen", "orderdisk"), ("numgen, 10000000 values", "numgen"),
+    for task, p in (("orderdisk, 131071 values from numgen", "orderdisk"), ("numgen, 10000000 values", "numgen"),
                     ("ordercon, 31 values", "ordercon")):
         r, _, x, y = Figures.pairs(b["pairs"][p])
         rows.append([task, len(b["pairs"][p]), fig(x, 2), fig(y, 2), rat(r)])

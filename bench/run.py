@@ -39,7 +39,7 @@ of disk for some seconds each; the scratch folder is emptied at the end. The ful
 run takes about a quarter of an hour and prints a line on standard error as each
 part starts.
 
---quick: about three minutes, for trying a change: fewer and shorter rounds of each
+--quick: three to four minutes, for trying a change: fewer and shorter rounds of each
 measure, no plain loop on the adversarial arrangements (some 5 s a sort), no
 Windows programs, the scaling table up to 10^6 values; FILE is build/bench/quick.md
 unless given. A miss by less than the figure's measured spread is reported as such

@@ -70,23 +70,27 @@ def targets(raw):
     return out
 
 
-def check(raw):
-    """The lines of the targets, and whether the run fails."""
+def judge(rows, quick):
+    """The lines of the targets rows (as targets gives them), and whether the run
+    fails: a miss fails it, except in the quick form one by less than the figure's
+    spread; a loose target is met whenever it holds with the spread taken off."""
     lines, failed = [], False
-    for name, value, op, limit, xs, loose in targets(raw):
+    for name, value, op, limit, xs, loose in rows:
         s = spread(xs)
         near = value is not None and (value - s <= limit if op == "<=" else value + s >= limit)
         met = near if loose else value is not None and (value <= limit if op == "<=" else value >= limit)
         words = ("at most" if op == "<=" else "at least") + (" its spread above" if loose else "")
         shown = "-" if value is None else f"{value:.3f}" if isinstance(value, float) else str(value)
-        lim = f"{limit:.3f}" if isinstance(limit, float) and limit != round(limit, 2) else f"{limit:g}"
         tail = f", spread {s:.3f} over {len(xs)}" if xs else ""
         if met:
-            lines.append(f"- met: {name}: {shown} ({words} {lim}{tail})")
-        elif near and raw["quick"]:
-            lines.append(f"- missed within the spread: {name}: {shown} ({words} {lim}{tail})")
+            lines.append(f"- met: {name}: {shown} ({words} {limit:g}{tail})")
+        elif near and quick:
+            lines.append(f"- missed within the spread: {name}: {shown} ({words} {limit:g}{tail})")
         else:
-            lines.append(f"- MISSED: {name}: {shown} ({words} {lim}{tail})")
+            lines.append(f"- MISSED: {name}: {shown} ({words} {limit:g}{tail})")
             failed = True
     return lines, failed
 
+
+def check(raw):
+    return judge(targets(raw), raw["quick"])
