@@ -145,9 +145,8 @@ def baseline(f):
     out += ("\nThe programs against the baseline's, run in turn, pair by pair; median wall time\n"
             "in ms and the median of the pairs' ratios:\n\n"
             + table(["task", "pairs", "this", "baseline", "this / baseline"], rows))
-    same = sum(1 for _, s in b["tables"] if s)
-    return out + (f"\nThe two gave the same bytes on {same} of {len(b['tables'])} inputs: "
-                  + "; ".join(f"{w}: {'same' if s else 'DIFFERENT'}" for w, s in b["tables"]) + ".\n")
+    return out + ("\nThe bytes of this tree's programs and the baseline's on the same input:\n\n"
+                  + table(["input", "bytes"], [[w, "the same" if s else "DIFFERENT"] for w, s in b["tables"]]))
 
 
 def basecore(b):
