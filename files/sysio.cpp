@@ -5,6 +5,7 @@
 
 #if defined(_WIN32)
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
@@ -37,7 +38,7 @@ int openheldin(const char* name) { return held(_sopen(name, _O_RDONLY | _O_TEXT,
 
 // The volume's serial number and the file's index name one file, whatever name and
 // link it is reached by. A name is opened for its attributes alone, which no share
-// mode refuses.
+// mode refuses, and with the flag that lets a folder be opened too.
 static bool same(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
 {
 	return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
@@ -52,7 +53,7 @@ static bool fdinfo(int fd, BY_HANDLE_FILE_INFORMATION* i)
 static bool nameinfo(const char* name, BY_HANDLE_FILE_INFORMATION* i)
 {
 	HANDLE h = CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-	                       nullptr, OPEN_EXISTING, 0, nullptr);
+	                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 	if (h == INVALID_HANDLE_VALUE)
 		return false;
 	bool got = GetFileInformationByHandle(h, i);
@@ -73,12 +74,51 @@ static int errnoof(DWORD e)
 	}
 }
 
+// A file as GetFileInformationByHandleEx shows it (Windows 8 on): the volume and
+// the file's 128-bit id, and its size and last write. Wine shows a standard input
+// that it took from Unix with the volume 0, unknown: there the id stands with the
+// size and the last write, which two files with the same id on two volumes would
+// hardly share too.
+struct fileid {
+	FILE_ID_INFO id;
+	FILE_BASIC_INFO basic;
+	FILE_STANDARD_INFO standard;
+};
+
+static bool idof(HANDLE h, fileid* f)
+{
+	return GetFileInformationByHandleEx(h, FileIdInfo, &f->id, sizeof f->id) &&
+	       GetFileInformationByHandleEx(h, FileBasicInfo, &f->basic, sizeof f->basic) &&
+	       GetFileInformationByHandleEx(h, FileStandardInfo, &f->standard, sizeof f->standard);
+}
+
+static bool sameid(const fileid& a, const fileid& b)
+{
+	if (memcmp(&a.id.FileId, &b.id.FileId, sizeof a.id.FileId) != 0)
+		return false;
+	if (a.id.VolumeSerialNumber != 0 && b.id.VolumeSerialNumber != 0)
+		return a.id.VolumeSerialNumber == b.id.VolumeSerialNumber;
+	return a.basic.LastWriteTime.QuadPart == b.basic.LastWriteTime.QuadPart &&
+	       a.standard.EndOfFile.QuadPart == b.standard.EndOfFile.QuadPart;
+}
+
 // The regular file on standard input, which emptying would take from this run
 // before it reads it; a console, pipe or device is no such file.
-static bool stdininfo(BY_HANDLE_FILE_INFORMATION* i)
+static bool stdinid(fileid* f)
 {
 	HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(0));
-	return h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, i);
+	return h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK && idof(h, f);
+}
+
+static bool nameid(const char* name, fileid* f)
+{
+	HANDLE h = CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+	                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+	if (h == INVALID_HANDLE_VALUE)
+		return false;
+	bool got = idof(h, f);
+	CloseHandle(h);
+	return got;
 }
 
 // Creates name itself, and no file a link of that name leads to: a name that stands,
@@ -109,7 +149,7 @@ static int createnew(const char* name)
 // create from it.
 int openheldout(const char* name, int in, const char* inname)
 {
-	BY_HANDLE_FILE_INFORMATION a, b, s;
+	BY_HANDLE_FILE_INFORMATION a, b;
 	bool known = in >= 0 && fdinfo(in, &a);
 	bool apart = false;
 	if (in < 0 && inname && !(known = nameinfo(inname, &a))) {
@@ -120,9 +160,12 @@ int openheldout(const char* name, int in, const char* inname)
 		}
 		apart = true;
 	}
-	bool instd = stdininfo(&s);
-	if (nameinfo(name, &b) && ((known && same(a, b)) || (instd && same(s, b))))
-		return known && same(a, b) ? sameasin : sameasstdin;
+	fileid s, o;
+	bool instd = stdinid(&s);
+	if (known && nameinfo(name, &b) && same(a, b))
+		return sameasin;
+	if (instd && nameid(name, &o) && sameid(s, o))
+		return sameasstdin;
 	int fd;
 	if (apart) {
 		fd = _sopen(name, _O_WRONLY | _O_TEXT, _SH_DENYWR);
@@ -134,9 +177,17 @@ int openheldout(const char* name, int in, const char* inname)
 	} else {
 		fd = _sopen(name, _O_WRONLY | _O_CREAT | _O_TEXT, _SH_DENYWR, _S_IREAD | _S_IWRITE);
 	}
-	if (fd >= 0 && fdinfo(fd, &b) && ((known && same(a, b)) || (instd && same(s, b)))) {
-		_close(fd);
-		return known && same(a, b) ? sameasin : sameasstdin;
+	if (fd >= 0) {
+		HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+		int why = 0;
+		if (known && fdinfo(fd, &b) && same(a, b))
+			why = sameasin;
+		else if (instd && idof(h, &o) && sameid(s, o))
+			why = sameasstdin;
+		if (why != 0) {
+			_close(fd);
+			return why;
+		}
 	}
 	return held(fd);
 }
@@ -416,7 +467,9 @@ int openheldout(const char* name, int in, const char* inname)
 	struct stat a, b;
 	if (fstat(fd, &b) == 0) {
 		bool same = in >= 0 ? fstat(in, &a) == 0 && sameid(a, b) : placed && p.stands && sameid(p.file, b);
-		int why = same ? sameasin : isstdin(b) ? sameasstdin : 0;
+		int why = same ? sameasin : 0;
+		if (!same && isstdin(b))
+			why = sameasstdin;
 		if (why != 0) {
 			close(fd);
 			return why;

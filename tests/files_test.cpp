@@ -105,9 +105,9 @@ protected:
 // orderdisk's two opens: rdata.txt for reading, then sorted.txt apart from it.
 struct Apart {
 	const char* name;
-	std::function<void()> stage;  // in the folder, which is empty
-	int err;                      // what openoutapart gives: 0, an error number or a code of files.h
-	int lookup;                   // where err is inunknown, the reason
+	std::function<void()> stage;      // in the folder, which is empty
+	int err;                          // what openoutapart gives: 0, an error number or a code of files.h
+	int lookup;                       // where err is inunknown, the reason
 	std::vector<const char*> absent;  // names that must not stand afterwards
 	const char* made;                 // a file created empty, or nullptr
 };
@@ -123,38 +123,43 @@ const Apart aparts[] = {
 	{"SymbolicLink", [] { rdata(); fs::create_symlink("rdata.txt", "sorted.txt"); }, sameasin, 0, {}, nullptr},
 	{"ChainOfLinks", [] { rdata(); chain("sorted.txt", 5, "rdata.txt"); }, sameasin, 0, {}, nullptr},
 	{"ThroughAFolderLink",
-	 [] { rdata(); fs::create_directory_symlink(".", "here"); fs::create_symlink("here/rdata.txt", "sorted.txt"); },
-	 sameasin, 0, {}, nullptr},
+         [] { rdata(); fs::create_directory_symlink(".", "here"); fs::create_symlink("here/rdata.txt", "sorted.txt"); },
+         sameasin,
+         0,
+         {},
+         nullptr},
 	{"BothLinksToData",
-	 [] { data(); fs::create_symlink("data", "rdata.txt"); fs::create_symlink("data", "sorted.txt"); }, sameasin, 0,
-	 {}, nullptr},
-	{"DataFortyLinksAway", [] { data(); chain("rdata.txt", 40, "data"); fs::create_symlink("data", "sorted.txt"); },
-	 sameasin, 0, {}, nullptr},
-	{"DataDeepLink", [] { data(); deeplink("rdata.txt", "data"); fs::create_hard_link("data", "sorted.txt"); },
-	 sameasin, 0, {}, nullptr},
+         [] { data(); fs::create_symlink("data", "rdata.txt"); fs::create_symlink("data", "sorted.txt"); },
+         sameasin,
+         0,
+         {},
+         nullptr},
+	{"DataFortyLinksAway", [] { data(); chain("rdata.txt", 40, "data"); fs::create_symlink("data", "sorted.txt"); }, sameasin, 0, {}, nullptr},
+	{"DataDeepLink", [] { data(); deeplink("rdata.txt", "data"); fs::create_hard_link("data", "sorted.txt"); }, sameasin, 0, {}, nullptr},
 	// rdata.txt absent: a link that would create it is refused, creating nothing.
 	{"Dangling", [] { fs::create_symlink("rdata.txt", "sorted.txt"); }, sameasin, 0, {"rdata.txt"}, nullptr},
 	{"DanglingThroughFolders",
-	 [] { fs::create_directory("sub"); fs::create_symlink("sub/../rdata.txt", "sorted.txt"); }, sameasin, 0,
-	 {"rdata.txt"}, nullptr},
-	{"DanglingAbsolute", [] { fs::create_symlink(fs::current_path() / "rdata.txt", "sorted.txt"); }, sameasin, 0,
-	 {"rdata.txt"}, nullptr},
+         [] { fs::create_directory("sub"); fs::create_symlink("sub/../rdata.txt", "sorted.txt"); },
+         sameasin,
+         0,
+         {"rdata.txt"},
+         nullptr},
+	{"DanglingAbsolute", [] { fs::create_symlink(fs::current_path() / "rdata.txt", "sorted.txt"); }, sameasin, 0, {"rdata.txt"}, nullptr},
 	{"DanglingChain", [] { chain("sorted.txt", 12, "rdata.txt"); }, sameasin, 0, {"rdata.txt"}, nullptr},
 	{"DanglingDeepLink", [] { deeplink("sorted.txt", "rdata.txt"); }, sameasin, 0, {"rdata.txt"}, nullptr},
-	{"BothDangling", [] { fs::create_symlink("new.txt", "rdata.txt"); fs::create_symlink("new.txt", "sorted.txt"); },
-	 sameasin, 0, {"new.txt"}, nullptr},
-	{"DataLinksToSortedAbsent", [] { fs::create_symlink("sorted.txt", "rdata.txt"); }, sameasin, 0, {"sorted.txt"},
-	 nullptr},
+	{"BothDangling", [] { fs::create_symlink("new.txt", "rdata.txt"); fs::create_symlink("new.txt", "sorted.txt"); }, sameasin, 0, {"new.txt"}, nullptr},
+	{"DataLinksToSortedAbsent", [] { fs::create_symlink("sorted.txt", "rdata.txt"); }, sameasin, 0, {"sorted.txt"}, nullptr},
 	{"DanglingElsewhere", [] { fs::create_symlink("other.txt", "sorted.txt"); }, 0, 0, {"rdata.txt"}, "other.txt"},
 	{"DanglingElsewhereInAFolder",
-	 [] { fs::create_directory("sub"); fs::create_symlink("sub/rdata.txt", "sorted.txt"); }, 0, 0, {"rdata.txt"},
-	 "sub/rdata.txt"},
+         [] { fs::create_directory("sub"); fs::create_symlink("sub/rdata.txt", "sorted.txt"); },
+         0,
+         0,
+         {"rdata.txt"},
+         "sub/rdata.txt"},
 	{"DanglingElsewhereData", [] { rdata(); fs::create_symlink("other.txt", "sorted.txt"); }, 0, 0, {}, "other.txt"},
 	// rdata.txt that stands but cannot be looked up: nothing can be compared.
-	{"DataTooManyLinks", [] { data(); chain("rdata.txt", 41, "data"); fs::create_symlink("data", "sorted.txt"); },
-	 inunknown, ELOOP, {}, nullptr},
-	{"DataTooManyLinksSortedApart", [] { data(); chain("rdata.txt", 41, "data"); }, inunknown, ELOOP, {"sorted.txt"},
-	 nullptr},
+	{"DataTooManyLinks", [] { data(); chain("rdata.txt", 41, "data"); fs::create_symlink("data", "sorted.txt"); }, inunknown, ELOOP, {}, nullptr},
+	{"DataTooManyLinksSortedApart", [] { data(); chain("rdata.txt", 41, "data"); }, inunknown, ELOOP, {"sorted.txt"}, nullptr},
 	{"DataLoop", [] { fs::create_symlink("rdata.txt", "rdata.txt"); }, inunknown, ELOOP, {"sorted.txt"}, nullptr},
 	// rdata.txt whose folder is absent or a file: nothing can be made there.
 	{"DataInAnAbsentFolder", [] { fs::create_symlink("none/rdata.txt", "rdata.txt"); }, 0, 0, {}, "sorted.txt"},
@@ -162,8 +167,7 @@ const Apart aparts[] = {
 	// sorted.txt that cannot be opened, as an open with O_CREAT reports it.
 	{"SortedTooManyLinks", [] { rdata(); chain("sorted.txt", 41, "other.txt"); }, ELOOP, 0, {"other.txt"}, nullptr},
 	{"SortedAFolder", [] { rdata(); fs::create_directory("sorted.txt"); }, EISDIR, 0, {}, nullptr},
-	{"SortedLinkToAFolder", [] { fs::create_directory("sub"); fs::create_symlink("sub/", "sorted.txt"); }, EISDIR, 0,
-	 {"rdata.txt"}, nullptr},
+	{"SortedLinkToAFolder", [] { fs::create_directory("sub"); fs::create_symlink("sub/", "sorted.txt"); }, EISDIR, 0, {"rdata.txt"}, nullptr},
 	{"SortedIntoAnAbsentFolder", [] { fs::create_symlink("none/x", "sorted.txt"); }, ENOENT, 0, {"none"}, nullptr},
 };
 
@@ -175,7 +179,8 @@ TEST_P(OpenOutApart, RefusesWhatLeadsToTheDataFile)
 {
 	const Apart& a = GetParam();
 	a.stage();
-	const char* kept = regular("data") ? "data" : regular("rdata.txt") ? "rdata.txt" : nullptr;
+	const char* kept = regular("data") ? "data" : regular("rdata.txt") ? "rdata.txt"
+	                                                                   : nullptr;
 	std::string before = kept ? slurp(kept) : "";
 	infile in = openin("rdata.txt");
 	outfile out = openoutapart("sorted.txt", in.fd, "rdata.txt");
@@ -239,17 +244,17 @@ struct Stdin {
 const Stdin stdins[] = {
 	{"NumgenInputIsData", false, "rdata.txt", [] { rdata(); }, sameasstdin},
 	{"NumgenInputIsAHardLink", false, "count.txt", [] { rdata(); fs::create_hard_link("rdata.txt", "count.txt"); },
-	 sameasstdin},
+         sameasstdin},
 	{"NumgenDataIsALinkToInput", false, "count.txt", [] { spit("count.txt", "3\n"); fs::create_symlink("count.txt", "rdata.txt"); },
-	 sameasstdin},
+         sameasstdin},
 	{"NumgenInputApart", false, "count.txt", [] { rdata(); spit("count.txt", "3\n"); }, 0},
 	{"NumgenBothNull", false, "/dev/null", [] { fs::create_symlink("/dev/null", "rdata.txt"); }, 0},
 	{"OrderdiskInputIsSorted", true, "sorted.txt", [] { rdata(); spit("sorted.txt", "4\n"); }, sameasstdin},
 	{"OrderdiskInputIsALinkToSorted", true, "count.txt",
-	 [] { rdata(); spit("sorted.txt", "4\n"); fs::create_symlink("sorted.txt", "count.txt"); }, sameasstdin},
+         [] { rdata(); spit("sorted.txt", "4\n"); fs::create_symlink("sorted.txt", "count.txt"); }, sameasstdin},
 	{"OrderdiskInputIsData", true, "rdata.txt", [] { rdata(); }, 0},
 	{"OrderdiskInputIsSortedThatIsData", true, "rdata.txt", [] { rdata(); fs::create_hard_link("rdata.txt", "sorted.txt"); },
-	 sameasin},
+         sameasin},
 };
 
 void PrintTo(const Stdin& s, std::ostream* os) { *os << s.name; }
