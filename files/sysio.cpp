@@ -61,12 +61,16 @@ static bool nameinfo(const char* name, BY_HANDLE_FILE_INFORMATION* i)
 	return got;
 }
 
-// The error number for a failure of a look-up that the C library did not make.
+// The error number for a failure of a look-up that the C library did not make. A
+// chain of too many links gives EMLINK ("Too many links"): the C library has no
+// text for ELOOP.
 static int errnoof(DWORD e)
 {
 	switch (e) {
 	case ERROR_ACCESS_DENIED:
 		return EACCES;
+	case ERROR_CANT_RESOLVE_FILENAME:
+		return EMLINK;
 	case ERROR_FILENAME_EXCED_RANGE:
 		return ENAMETOOLONG;
 	default:
