@@ -122,8 +122,12 @@ TEST_F(SameFile, DanglingLinkLongerThanAPath)
 // during the run: each run makes one of the two outcomes, never rdata.txt, and the
 // same for a given start, so both starts are run.
 struct Flip : FullFs, ::testing::WithParamInterface<int> {
-	Flip() { fsargs = GetParam() == 0 ? std::vector<std::string>{"sorted.txt", "zz", "rdata.txt"}
-		                          : std::vector<std::string>{"sorted.txt", "rdata.txt", "zz"}; }
+	Flip()
+	{
+		const char* first = GetParam() == 0 ? "zz" : "rdata.txt";
+		const char* second = GetParam() == 0 ? "rdata.txt" : "zz";
+		fsargs = {"sorted.txt", first, second};
+	}
 };
 
 TEST_P(Flip, LinkChangedAtEachReadNeverCreatesTheDataFile)
