@@ -8,7 +8,6 @@
 #include "files.h"
 #include "parse.h"
 #include "parseforms.h"
-#include "sysio.h"
 #include "textbuf.h"
 
 #include <cerrno>
@@ -71,36 +70,76 @@ struct stream {
 	int get() { return getc(f); }
 };
 
-bool readnum(FILE* f, int32_t* v)
+// Standard input's stream for the count, which also keeps the magnitude of the
+// last run of digits it handed out, grown as percentd grows it: past 2^31 - 1 the
+// count was beyond the 32-bit range, which its clamped value no longer shows.
+struct countstream {
+	FILE* f;
+	uint64_t m;
+	bool indigits;
+
+	int get()
+	{
+		int c = getc(f);
+		if (isdigit10(c)) {
+			if (!indigits)
+				m = 0;
+			if (m <= uint64_t(INT32_MAX) + 1)
+				m = m * 10 + unsigned(c - '0');
+		}
+		indigits = isdigit10(c);
+		return c;
+	}
+};
+
+template <class Input>
+static bool readthrough(Input& in, int32_t* v)
 {
 	// The end of the input, once met, fails every later read, whatever the
 	// platform's stream would hand out after it.
-	if (feof(f) || ferror(f))
+	if (feof(in.f) || ferror(in.f))
 		return false;
-	stream in = {f};
 	int c = in.get();
 	bool ok = percentd(in, &c, v);
 	if (c != EOF)
-		ungetc(c, f);
+		ungetc(c, in.f);
 	return ok;
+}
+
+bool readnum(FILE* f, int32_t* v)
+{
+	stream in = {f};
+	return readthrough(in, v);
 }
 
 // A read that fails just after a number's digits ends the number as the end of
 // the input would, but the digits still on their way are unknown: the run fails
 // there as anywhere else. Nothing after the failed read changes errno.
-void readin(int32_t* v)
+template <class Input>
+static void readstdin(Input& in, int32_t* v)
 {
 	errno = 0;
-	readnum(stdin, v);
+	readthrough(in, v);
 	if (ferror(stdin))
 		failc(errno != 0 ? errno : EIO, "error reading standard input");
 }
 
+void readin(int32_t* v)
+{
+	stream in = {stdin};
+	readstdin(in, v);
+}
+
+// A count beyond the 32-bit range is named as such, not as the bound it clamps to,
+// which the user did not give.
 void readcount(int32_t* n, int32_t cap)
 {
-	readin(n);
+	countstream in = {stdin, 0, false};
+	readstdin(in, n);
 	if (*n > cap) {
 		leaverest();
+		if (in.m > uint64_t(INT32_MAX))
+			failx("count out of range, more than the %ld values that fit", long(cap));
 		failx("count %ld is more than the %ld values that fit", long(*n), long(cap));
 	}
 }
