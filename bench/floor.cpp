@@ -18,7 +18,6 @@
 #include "fail.h"
 #include "files.h"
 #include "numtext.h"
-#include "sysio.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -49,8 +48,8 @@ static size_t linelength(int32_t x)
 // are no error numbers, so they are named rather than handed to strerror.
 static FILE* created(outfile out, const char* name)
 {
-	if (out.err == heldbyother || out.err == sameasin)
-		failx("cannot create %s: held by another run, or the file read", name);
+	if (out.err == heldbyother || out.err == sameasin || out.err == sameasstdin || out.err == inunknown)
+		failx("cannot create %s: held by another run, or a file the run reads", name);
 	if (!out.f)
 		failc(out.err, "cannot create %s", name);
 	return out.f;
@@ -81,7 +80,7 @@ static void disk(int argc, char** argv)
 	if (opened.fd < 0)
 		failc(opened.err, "cannot open rdata.txt");
 	int in = opened.fd;
-	FILE* out = created(openout("sorted.txt", in, "rdata.txt"), "sorted.txt");
+	FILE* out = created(openoutapart("sorted.txt", in, "rdata.txt"), "sorted.txt");
 	readin(&n);
 	leaverest();
 	// The parse takes every byte of the values and their line ends: as many as

@@ -1,8 +1,25 @@
 // What the processor runs, for the lists of forms that the sort core and the
-// writer choose from at their first call: the AVX2 target region and the test
-// that the processor, and the system, run its code. Header only, so that both
-// libraries take it without linking each other.
+// writer choose from at their first call: the AVX2 target region, the test that
+// the processor, and the system, run its code, and the choice of the first form of
+// a list that runs. Header only, so that both libraries take it without linking
+// each other.
+//
+// A list of forms is an array of entries best first, each with its name, its test
+// runs() and the function it brings, the last one running everywhere:
+//
+//   const lineform lineforms[] = {
+//       {"avx2", hasavx2, avx2::lines},  // in an AVX2_BEGIN ... AVX2_END region
+//       {"sse2", everywhere, sse2::lines},
+//       {"portable", everywhere, portablelines},
+//   };
+//
+// and what calls the chosen function holds a pointer to it that starts as a stub:
+// at the first call the stub sets the pointer to firstrun(list, count)'s function
+// and passes the call on, so that nothing is set up before main and no guard is
+// needed.
 #pragma once
+
+#include <cstddef>
 
 #if defined(__x86_64__)
 // The target region of AVX2 code: every function between AVX2_BEGIN and AVX2_END
@@ -26,3 +43,16 @@ inline bool hasavx2()
 
 // The test of a form that every processor of its kind runs.
 inline bool everywhere() { return true; }
+
+// The first of the count entries (one or more) from list on whose runs() holds on
+// this processor. The entries are best first and the last runs everywhere: it is
+// taken without its test once the others' fail, so that no list is walked past its
+// end. Each test is called once at most, in the list's order.
+template <class Entry>
+const Entry& firstrun(const Entry* list, size_t count)
+{
+	size_t k = 0;
+	while (k + 1 < count && !list[k].runs())
+		k++;
+	return list[k];
+}

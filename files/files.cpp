@@ -36,17 +36,28 @@ infile openin(const char* name)
 	return {fd, fd < 0 ? errno : 0};
 }
 
-outfile openout(const char* name, int in, const char* inname)
+static outfile opened(int fd)
 {
 	// A buffer of the library's own choosing is 4 KiB with glibc, which also
 	// ignores the size asked for when no buffer is given.
 	static char buf[1 << 16];
-	int fd = heldopen(name, [&] { return openheldout(name, in, inname); });
-	if (fd == heldbyother || fd == heldbyprogram || fd == sameasin)
-		return {nullptr, fd};
+	if (fd == heldbyother || fd == heldbyprogram || fd == sameasin || fd == sameasstdin)
+		return {nullptr, fd, 0};
+	if (fd == inunknown)
+		return {nullptr, inunknown, errno};
 	FILE* f = fd < 0 ? nullptr : emptystream(fd);
 	if (!f)
-		return {nullptr, errno};
+		return {nullptr, errno, 0};
 	setvbuf(f, buf, _IOFBF, sizeof buf);
-	return {f, 0};
+	return {f, 0, 0};
+}
+
+outfile openout(const char* name)
+{
+	return opened(heldopen(name, [&] { return openheldout(name, -1, nullptr); }));
+}
+
+outfile openoutapart(const char* name, int in, const char* inname)
+{
+	return opened(heldopen(name, [&] { return openheldout(name, in, inname); }));
 }

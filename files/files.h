@@ -1,9 +1,11 @@
 // The files and descriptors: the standard ones kept from being taken over, the data
 // file and the result file opened and held for the run, standard input left to the
-// next program, an output stream closed and its close checked. The opens return
-// what failed, and each program's main reports it.
+// next program, an output stream closed and its close checked, and the system's own
+// read, which the data file's reader takes. The opens return what failed, and each
+// program's main reports it.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 // Gives each closed standard descriptor (0, 1, 2) a stand-in, so that no file the
@@ -14,12 +16,16 @@
 bool keepstd();
 
 // What the opens give as the reason in place of an error number: another run holds
-// the file, or the file to be written is the one this run reads.
+// the file; the file to be written is the one this run reads, or the one on standard
+// input; the file this run reads stands as a name, but what it is cannot be looked
+// up, so that the file to be written cannot be shown to be another.
 constexpr int heldbyother = -2;
 constexpr int sameasin = -3;
+constexpr int sameasstdin = -4;
+constexpr int inunknown = -5;
 // On Windows, where a program other than a run of these (an editor, Excel) holds
 // the file open with a share mode that keeps others from it.
-constexpr int heldbyprogram = -4;
+constexpr int heldbyprogram = -6;
 
 // A file open for reading: its descriptor, or -1 and why it could not be opened
 // (an error number, heldbyother or heldbyprogram).
@@ -34,18 +40,30 @@ struct infile {
 infile openin(const char* name);
 
 // A text stream on a file created or emptied: the stream, or nullptr and why there
-// is none (an error number, heldbyother, heldbyprogram or sameasin).
+// is none (an error number, heldbyother, heldbyprogram, sameasin, sameasstdin or
+// inunknown); where it is inunknown, lookup is the error number of the look-up that
+// failed.
 struct outfile {
 	FILE* f;
 	int err;
+	int lookup;
 };
 
 // Creates or empties the file name and opens it as a text stream with a buffer of
 // 64 KiB, held against every other run until the program ends. One such stream per
-// program. Nothing is emptied where another run holds the file or where it is the
-// file named inname: the file open on descriptor in, or where in is -1, the file
-// inname names, or the absent one that a link name would create in its place.
-outfile openout(const char* name, int in = -1, const char* inname = nullptr);
+// program. Nothing is emptied, and nothing created, where another run holds the file
+// or where it is the regular file on standard input.
+outfile openout(const char* name);
+
+// openout for a program that also reads the file inname, open on descriptor in, or
+// -1 where it could not be opened: nothing is emptied, and nothing created, where
+// name is that file too, however its links lead there; where inname is absent, where
+// an open of name would create it, through links of any length, whatever they are
+// changed to meanwhile; and where inname stands but cannot be looked up.
+outfile openoutapart(const char* name, int in, const char* inname);
+
+// Up to len bytes from descriptor fd: the count, 0 at the end, or -1 with errno.
+long sysread(int fd, void* buf, size_t len);
 
 // Leaves the rest of standard input to the next program of a script, called after
 // the last read: what the stream took in ahead of it goes back to a seekable input,

@@ -6,6 +6,7 @@
 #if defined(_WIN32)
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
@@ -38,7 +39,7 @@ int openheldin(const char* name) { return held(_sopen(name, _O_RDONLY | _O_TEXT,
 
 // The volume's serial number and the file's index name one file, whatever name and
 // link it is reached by. A name is opened for its attributes alone, which no share
-// mode refuses.
+// mode refuses, and with the flag that lets a folder be opened too.
 static bool same(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
 {
 	return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
@@ -53,7 +54,7 @@ static bool fdinfo(int fd, BY_HANDLE_FILE_INFORMATION* i)
 static bool nameinfo(const char* name, BY_HANDLE_FILE_INFORMATION* i)
 {
 	HANDLE h = CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-	                       nullptr, OPEN_EXISTING, 0, nullptr);
+	                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 	if (h == INVALID_HANDLE_VALUE)
 		return false;
 	bool got = GetFileInformationByHandle(h, i);
@@ -61,46 +62,139 @@ static bool nameinfo(const char* name, BY_HANDLE_FILE_INFORMATION* i)
 	return got;
 }
 
-static bool absent(const char* name)
+// The error number for a failure of a look-up that the C library did not make. A
+// chain of too many links gives EMLINK ("Too many links"): the C library has no
+// text for ELOOP.
+static int errnoof(DWORD e)
 {
-	return GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND;
+	switch (e) {
+	case ERROR_ACCESS_DENIED:
+		return EACCES;
+	case ERROR_CANT_RESOLVE_FILENAME:
+		return EMLINK;
+	case ERROR_FILENAME_EXCED_RANGE:
+		return ENAMETOOLONG;
+	default:
+		return EINVAL;
+	}
 }
 
-// Whether name is a link whose file is absent, as Windows shows one: the link
-// itself stands, what it names does not.
-static bool dangling(const char* name)
+// A file as GetFileInformationByHandleEx shows it (Windows 8 on): the volume and
+// the file's 128-bit id, and its size and last write. Wine shows a standard input
+// that it took from Unix with the volume 0, unknown: there the id stands with the
+// size and the last write, which two files with the same id on two volumes would
+// hardly share too.
+struct fileid {
+	FILE_ID_INFO id;
+	FILE_BASIC_INFO basic;
+	FILE_STANDARD_INFO standard;
+};
+
+static bool idof(HANDLE h, fileid* f)
 {
-	DWORD a = GetFileAttributesA(name);
-	BY_HANDLE_FILE_INFORMATION i;
-	return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) && !nameinfo(name, &i) &&
-	       GetLastError() == ERROR_FILE_NOT_FOUND;
+	return GetFileInformationByHandleEx(h, FileIdInfo, &f->id, sizeof f->id) &&
+	       GetFileInformationByHandleEx(h, FileBasicInfo, &f->basic, sizeof f->basic) &&
+	       GetFileInformationByHandleEx(h, FileStandardInfo, &f->standard, sizeof f->standard);
 }
 
-// Compared before the open: the share mode that holds the file this run reads
-// would refuse this run's own open of it for writing. Where inname is absent, a
-// link name whose file is absent may name it, and an open would create it there;
-// where such a link leads cannot be told here, so it is refused. Windows shows the
-// link itself; wine shows it as no file at all, and only an exclusive create of
-// name finds it standing.
+static bool sameid(const fileid& a, const fileid& b)
+{
+	if (memcmp(&a.id.FileId, &b.id.FileId, sizeof a.id.FileId) != 0)
+		return false;
+	if (a.id.VolumeSerialNumber != 0 && b.id.VolumeSerialNumber != 0)
+		return a.id.VolumeSerialNumber == b.id.VolumeSerialNumber;
+	return a.basic.LastWriteTime.QuadPart == b.basic.LastWriteTime.QuadPart &&
+	       a.standard.EndOfFile.QuadPart == b.standard.EndOfFile.QuadPart;
+}
+
+// The regular file on standard input, which emptying would take from this run
+// before it reads it; a console, pipe or device is no such file.
+static bool stdinid(fileid* f)
+{
+	HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(0));
+	return h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK && idof(h, f);
+}
+
+static bool nameid(const char* name, fileid* f)
+{
+	HANDLE h = CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+	                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+	if (h == INVALID_HANDLE_VALUE)
+		return false;
+	bool got = idof(h, f);
+	CloseHandle(h);
+	return got;
+}
+
+// Creates name itself, and no file a link of that name leads to: a name that stands,
+// a link whose file is absent among them, is left as it is (EEXIST).
+static int createnew(const char* name)
+{
+	HANDLE h = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+	                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+	if (h == INVALID_HANDLE_VALUE) {
+		DWORD e = GetLastError();
+		_doserrno = e;
+		errno = e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ? EEXIST : errnoof(e);
+		return -1;
+	}
+	int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_TEXT);
+	if (fd < 0)
+		CloseHandle(h);
+	return fd;
+}
+
+// Compared before the open, by name: the share mode that holds the file this run
+// reads would refuse this run's own open of it for writing; then once open, by the
+// file itself. Where inname is absent, a link name whose file is absent may lead to
+// it, and an open would create it there; where such a link leads cannot be told
+// here, so name is opened only where a file stands, and otherwise created as itself
+// alone, never through a link, and a link that stands in its place is refused.
+// Windows shows such a link itself, wine as no file at all; both keep an exclusive
+// create from it.
 int openheldout(const char* name, int in, const char* inname)
 {
 	BY_HANDLE_FILE_INFORMATION a, b;
-	bool known = in >= 0 ? fdinfo(in, &a) : inname && nameinfo(inname, &a);
+	bool known = in >= 0 && fdinfo(in, &a);
+	bool apart = false;
+	if (in < 0 && inname && !(known = nameinfo(inname, &a))) {
+		DWORD e = GetLastError();
+		if (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND) {
+			errno = errnoof(e);
+			return inunknown;
+		}
+		apart = true;
+	}
+	fileid s, o;
+	bool instd = stdinid(&s);
 	if (known && nameinfo(name, &b) && same(a, b))
 		return sameasin;
-	const int flags = _O_WRONLY | _O_CREAT | _O_TEXT;
-	if (in < 0 && inname && absent(inname)) {
-		if (dangling(name))
-			return sameasin;
-		if (absent(name)) {
-			int fd = _sopen(name, flags | _O_EXCL, _SH_DENYWR, _S_IREAD | _S_IWRITE);
-			if (fd >= 0 || errno != EEXIST)
-				return held(fd);
-			if (absent(name))
+	if (instd && nameid(name, &o) && sameid(s, o))
+		return sameasstdin;
+	int fd;
+	if (apart) {
+		fd = _sopen(name, _O_WRONLY | _O_TEXT, _SH_DENYWR);
+		if (fd < 0 && errno == ENOENT) {
+			fd = createnew(name);
+			if (fd < 0 && errno == EEXIST)
 				return sameasin;
 		}
+	} else {
+		fd = _sopen(name, _O_WRONLY | _O_CREAT | _O_TEXT, _SH_DENYWR, _S_IREAD | _S_IWRITE);
 	}
-	return held(_sopen(name, flags, _SH_DENYWR, _S_IREAD | _S_IWRITE));
+	if (fd >= 0) {
+		HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+		int why = 0;
+		if (known && fdinfo(fd, &b) && same(a, b))
+			why = sameasin;
+		else if (instd && idof(h, &o) && sameid(s, o))
+			why = sameasstdin;
+		if (why != 0) {
+			_close(fd);
+			return why;
+		}
+	}
+	return held(fd);
 }
 
 // The stream takes the text mode of the descriptor: LF goes out as CR LF.
@@ -234,83 +328,215 @@ int openheldin(const char* name)
 	return fd < 0 ? fd : held(fd, LOCK_SH);
 }
 
-// Where an open of name with O_CREAT would make the file, for a name that stands
-// for no file: the folder, by device and inode, and the name in it. name is
-// followed through its chain of symbolic links, as the open would follow it (up to
-// the system's 40), to the last name, which is absent. False where it cannot be
-// told: the open would then fail anyway, or find a file.
+// A folder held open for the names in it alone: O_PATH on Linux, which needs no
+// right to read the folder; O_SEARCH where the system has it; else a read.
+#if defined(O_PATH)
+constexpr int folderflags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#elif defined(O_SEARCH)
+constexpr int folderflags = O_SEARCH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int folderflags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// As many links as Linux follows for one name.
+constexpr int maxlinks = 40;
+
+static void closefolder(int at)
+{
+	if (at != AT_FDCWD) {
+		int e = errno;
+		close(at);
+		errno = e;
+	}
+}
+
+// Takes path from the folder at, as the system takes a link's target from the
+// folder of the link: the folder part (cut off in place) opened, the system
+// following whatever links stand in it, and at closed. Returns the folder that
+// holds the last name, which is left in *leaf ("." for a path that ends in a
+// slash), or -1 with errno set. A path of one name stays in at.
+static int enter(int at, char* path, const char** leaf)
+{
+	char* slash = strrchr(path, '/');
+	*leaf = slash ? slash + 1 : path;
+	if (**leaf == '\0')
+		*leaf = ".";
+	if (!slash)
+		return at;
+	*slash = '\0';
+	int to = openat(at, slash == path ? "/" : path, folderflags);
+	closefolder(at);
+	return to;
+}
+
+static bool folderid(int at, struct stat* st) { return at == AT_FDCWD ? stat(".", st) == 0 : fstat(at, st) == 0; }
+
+static bool sameid(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Where a name leads, its links followed one at a time as an open follows them: the
+// folder, by device and inode, and the last name in it, that an open with O_CREAT
+// would make the file under; and the file, where one stands there.
 struct place {
-	dev_t dev;
-	ino_t ino;
+	struct stat folder;
 	char leaf[PATH_MAX];
+	bool stands;
+	struct stat file;
 };
 
-static bool placeof(const char* name, place* p)
+// Reads the link leaf in folder at into path. False with errno set where it cannot
+// be read or its target does not fit.
+static bool readlinkto(int at, const char* leaf, char* path)
 {
-	char path[PATH_MAX], to[PATH_MAX];
-	if (strlen(name) >= sizeof path)
+	char to[PATH_MAX];
+	ssize_t k = readlinkat(at, leaf, to, sizeof to);
+	if (k < 0)
 		return false;
-	strcpy(path, name);
-	for (int hops = 0; hops < 40; hops++) {
-		ssize_t k = readlink(path, to, sizeof to - 1);
-		if (k < 0)
-			break;
-		to[k] = '\0';
-		// A relative target is taken from the folder of the link.
-		const char* slash = strrchr(path, '/');
-		size_t keep = to[0] == '/' || !slash ? 0 : size_t(slash - path) + 1;
-		if (keep + size_t(k) >= sizeof path)
-			return false;
-		memcpy(path + keep, to, size_t(k) + 1);
+	if (size_t(k) >= sizeof to) {
+		errno = ENAMETOOLONG;
+		return false;
 	}
-	char* slash = strrchr(path, '/');
-	const char* leaf = slash ? slash + 1 : path;
-	if (*leaf == '\0' || strcmp(leaf, ".") == 0 || strcmp(leaf, "..") == 0)
-		return false;
-	strcpy(p->leaf, leaf);
-	if (slash == path)
-		path[1] = '\0';
-	else if (slash)
-		*slash = '\0';
-	else
-		strcpy(path, ".");
-	struct stat st;
-	if (stat(path, &st) != 0)
-		return false;
-	p->dev = st.st_dev;
-	p->ino = st.st_ino;
+	memcpy(path, to, size_t(k));
+	path[k] = '\0';
 	return true;
 }
 
-// Whether name, absent, would be made as inname, which is absent too: a dangling
-// link to it, which an open with O_CREAT would make it through.
-static bool makesas(const char* name, const char* inname)
+static bool copyname(char* path, const char* name)
+{
+	if (strlen(name) >= PATH_MAX) {
+		errno = ENAMETOOLONG;
+		return false;
+	}
+	strcpy(path, name);
+	return true;
+}
+
+// The place of name. False with errno set where it cannot be told: a folder on the
+// way that is absent (ENOENT) or a file (ENOTDIR), so that nothing can be made there;
+// or one that cannot be searched, a chain of more than maxlinks links, and the like.
+static bool placeof(const char* name, place* p)
+{
+	char path[PATH_MAX];
+	if (!copyname(path, name))
+		return false;
+	int at = AT_FDCWD;
+	bool told = false;
+	for (int links = 0;; links++) {
+		const char* leaf;
+		at = enter(at, path, &leaf);
+		if (at == -1)
+			return false;
+		struct stat st;
+		bool stands = fstatat(at, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0;
+		if (!stands && errno != ENOENT)
+			break;
+		if (!stands || !S_ISLNK(st.st_mode)) {
+			told = folderid(at, &p->folder) && copyname(p->leaf, leaf);
+			p->stands = stands;
+			if (stands)
+				p->file = st;
+			break;
+		}
+		if (links == maxlinks) {
+			errno = ELOOP;
+			break;
+		}
+		if (!readlinkto(at, leaf, path))
+			break;
+	}
+	closefolder(at);
+	return told;
+}
+
+static bool isplace(int at, const char* leaf, const place& p)
 {
 	struct stat st;
-	if (stat(name, &st) == 0 || errno != ENOENT || stat(inname, &st) == 0 || errno != ENOENT)
-		return false;
-	static place a, b;
-	return placeof(name, &a) && placeof(inname, &b) && a.dev == b.dev && a.ino == b.ino &&
-	       strcmp(a.leaf, b.leaf) == 0;
+	// A folder that cannot be told is taken to be the one compared with.
+	return strcmp(leaf, p.leaf) == 0 && (!folderid(at, &st) || sameid(st, p.folder));
+}
+
+// Opens name for writing as an open with O_CREAT would, unless what it would create
+// or open is at the place p: then sameasin, and nothing is created. Each name is
+// compared and then opened in the folder held, without following a link there, so
+// that what is created is what was compared, however the names change meanwhile; the
+// chain of links is walked one link at a time, with no path joined from them, so it
+// has no bound but the system's own number of links. Before a link is followed by
+// hand, the system follows it to a file that stands, under its own rules (such as
+// Linux's protected_symlinks); only where that file is absent is the link read.
+static int openapart(const char* name, const place& p)
+{
+	char path[PATH_MAX];
+	if (!copyname(path, name))
+		return -1;
+	int at = AT_FDCWD;
+	int fd = -1;
+	for (int links = 0;; links++) {
+		const char* leaf;
+		at = enter(at, path, &leaf);
+		if (at == -1)
+			return -1;
+		if (isplace(at, leaf, p)) {
+			fd = sameasin;
+			break;
+		}
+		fd = openat(at, leaf, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+		if (fd >= 0)
+			break;
+		int e = errno;
+		struct stat st;
+		if (fstatat(at, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) {
+			errno = e;
+			break;
+		}
+		fd = openat(at, leaf, O_WRONLY | O_CLOEXEC);
+		if (fd >= 0 || errno != ENOENT)
+			break;
+		if (links == maxlinks) {
+			errno = ELOOP;
+			break;
+		}
+		if (!readlinkto(at, leaf, path))
+			break;
+	}
+	closefolder(at);
+	return fd;
+}
+
+// Whether the file st is the regular file on standard input, which emptying would
+// take from this run before it reads it.
+static bool isstdin(const struct stat& st)
+{
+	struct stat in;
+	return fstat(0, &in) == 0 && S_ISREG(in.st_mode) && sameid(in, st);
 }
 
 // The device and inode name one file, whatever name and link it is reached by. An
 // open of a file that stands empties nothing, so the file is compared once open:
 // with the one open on in, or where this run could not open it, the file that
-// inname names (one without the right to read it). Compared before the lock: a
-// second open file of the one this run reads would find this run's own lock.
+// inname leads to (one without the right to read it); and with standard input.
+// Where inname is given, name is opened apart from its place, which also keeps
+// from creating inname where it is absent. Compared before the lock: a second open
+// file of the one this run reads would find this run's own lock.
 int openheldout(const char* name, int in, const char* inname)
 {
-	if (in < 0 && inname && makesas(name, inname))
-		return sameasin;
-	int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+	static place p;
+	bool placed = inname && placeof(inname, &p);
+	if (inname && !placed && in < 0 && errno != ENOENT && errno != ENOTDIR)
+		return inunknown;
+	int fd = placed ? openapart(name, p) : open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+	if (fd < 0)
+		return fd;
 	struct stat a, b;
-	bool known = in >= 0 ? fstat(in, &a) == 0 : inname && stat(inname, &a) == 0;
-	if (fd >= 0 && known && fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
-		close(fd);
-		return sameasin;
+	if (fstat(fd, &b) == 0) {
+		bool same = in >= 0 ? fstat(in, &a) == 0 && sameid(a, b) : placed && p.stands && sameid(p.file, b);
+		int why = same ? sameasin : 0;
+		if (!same && isstdin(b))
+			why = sameasstdin;
+		if (why != 0) {
+			close(fd);
+			return why;
+		}
 	}
-	return fd < 0 ? fd : held(fd, LOCK_EX);
+	return held(fd, LOCK_EX);
 }
 
 // Only a regular file is emptied: a device such as /dev/null has no length to cut.

@@ -1,23 +1,20 @@
 // Inside the files module: the few calls whose form differs between the C libraries
-// of POSIX systems and of Windows, each behind one function. The data file's reader
-// (numtext/read.cpp) takes sysread and syncin from here too.
+// of POSIX systems and of Windows, each behind one function. What other modules
+// need of them is declared in files.h.
 #pragma once
 
 #include "files.h"
 
-#include <cstddef>
 #include <cstdio>
-
-// Up to len bytes from descriptor fd: the count, 0 at the end, or -1 with errno.
-long sysread(int fd, void* buf, size_t len);
 
 // Puts the offset of the seekable file under input stream f back to the first
 // character the stream has not handed out; a pipe or terminal is left as it is.
 void syncin(FILE* f);
 
-// The opens below return heldbyother or sameasin (files.h) in place of a
-// descriptor where another run holds the file, and where the file to be written is
-// the one this run reads.
+// The opens below return heldbyother, sameasin, sameasstdin or inunknown (files.h)
+// in place of a descriptor where another run holds the file, where the file to be
+// written is the one this run reads or the one on standard input, and where the
+// file this run reads cannot be looked up.
 
 // The mark that a run sets on a file it is about to hold, before the open, and
 // keeps until it ends, so that where the open finds the file held another run can
@@ -42,10 +39,10 @@ int openheldin(const char* name);
 
 // Opens the file name for writing, creating it if it is absent but leaving what it
 // holds, and holds it against every other run until the program ends; unless it is
-// the file that this run reads, which is then left as it is, and nothing created:
-// the file open on descriptor in, or where in is -1 and inname is given, the file
-// inname names, or the absent one that name, a link, would create in its place.
-// Returns its descriptor, heldbyother, sameasin, or -1 with errno set.
+// the regular file on standard input, or, where inname is given, the file that this
+// run reads (openoutapart, files.h), which is then left as it is, and nothing
+// created. Returns its descriptor, heldbyother, sameasin, sameasstdin, inunknown
+// with errno set to the reason of the look-up, or -1 with errno set.
 int openheldout(const char* name, int in, const char* inname);
 
 // Empties the file open for writing on fd and opens a text stream on it; nullptr

@@ -24,8 +24,9 @@
 
 namespace {
 
-// fmemopen takes no empty buffer; the empty input reads /dev/null instead.
-FILE* open(const uint8_t* data, size_t size)
+// A stream that reads the size bytes from data on. fmemopen takes no empty buffer;
+// the empty input reads /dev/null instead.
+FILE* openbytes(const uint8_t* data, size_t size)
 {
 	if (size == 0)
 		return fopen("/dev/null", "r");
@@ -51,9 +52,9 @@ int32_t clamp(long long v)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	FILE* a = open(data, size);  // readnum
-	FILE* b = open(data, size);  // fscanf "%d"
-	FILE* c = open(data, size);  // fscanf "%lld"
+	FILE* a = openbytes(data, size);  // readnum
+	FILE* b = openbytes(data, size);  // fscanf "%d"
+	FILE* c = openbytes(data, size);  // fscanf "%lld"
 	if (!a || !b || !c)
 		abort();
 

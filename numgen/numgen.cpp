@@ -17,6 +17,8 @@ static FILE* createrdata()
 	outfile out = openout("rdata.txt");
 	if (out.err == heldbyother)
 		failx("rdata.txt is in use by another run");
+	if (out.err == sameasstdin)
+		failx("rdata.txt is the same file as standard input");
 	if (out.err == heldbyprogram)
 		failx("rdata.txt is in use by another program");
 	if (!out.f)

@@ -22,8 +22,9 @@ void readin(int32_t* v);
 
 // Reads the count into *n as readin does, and checks it where it enters: a count
 // above cap ends the program through failx ("count N is more than the CAP values
-// that fit"), with standard input first left as leaverest (files.h) leaves it, since
-// the count is then the last thing read.
+// that fit", or "count out of range, more than the CAP values that fit" for one
+// beyond the 32-bit range), with standard input first left as leaverest (files.h)
+// leaves it, since the count is then the last thing read.
 void readcount(int32_t* n, int32_t cap);
 
 // --- The data file ---------------------------------------------------------------

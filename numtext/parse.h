@@ -1,26 +1,10 @@
-// Inside the number text module: the parses of the data file and their list, the
-// buffer that reading and writing share, and the forms of the writer's line making.
-// The tests call the parses directly, with small chunks, to put every kind of text
-// across chunk and vector boundaries, and each form of the writer on every 32-bit
-// value.
+// Inside the number text module: the parses of the data file (read.cpp) and their
+// list. The tests call the parses directly, with small chunks, to put every kind of
+// text across chunk and vector boundaries; the fuzz target and the benchmark walk the
+// list too.
 #pragma once
 
 #include "numtext.h"
-
-// Bytes of slack before and after the chunks in the shared buffer: the vector parse
-// loads the 16 bytes that end at a number's last digit, which may begin before the
-// chunk, and the writer's lane forms store each line as the 16 bytes that end at its
-// line end: up to 14 bytes before the batch's first line, when that is "0\n" (the
-// portable form writes up to three).
-constexpr size_t textpad = 16;
-static_assert(textpad >= 16 - 2, "a line's store of 16 bytes, ending after its two bytes or more");
-
-// The module's one large buffer, for the run: the data file's chunks while it is
-// read, then the text of each batch of writenums. No program reads and writes at
-// once. textbuf + textpad is where a chunk starts.
-extern char textbuf[textpad + readsize + textpad];
-
-static_assert(size_t(writebatch) * linemax <= readsize, "a batch's text must fit the buffer");
 
 // readfile with reads of len bytes (1 to readsize) and the exact "%d" rules applied
 // one character at a time: the rules the vector parse falls back on, over the same
@@ -54,31 +38,3 @@ inline constexpr parse parses[] = {
 	{"portable", readportable},
 	{"plain", readplain},
 };
-
-// --- The writer's line making --------------------------------------------------
-
-// Makes the lines "%d\n" of the k values from v on, the last ending at end and each
-// ending where the next begins, and returns where the first begins. Up to 14 bytes
-// before that are overwritten (textpad); nothing at or after end.
-using makelines = char* (*)(char* end, const int32_t* v, int32_t k);
-
-// A form of the line making for one kind of processor: all make the same bytes.
-struct lineform {
-	const char* name;
-	bool (*runs)();  // whether this processor, and the system, run its instructions
-	makelines lines;
-};
-
-// Every form built in, best first: on x86-64 the lane forms, AVX2 (16 values at
-// once) and SSE2 (every x86-64 processor, 8 at once); last, on every processor, the
-// portable one. The writer runs the first one whose runs() holds.
-extern const lineform lineforms[];
-extern const size_t nlineforms;
-
-// The form that the writer calls. It starts as a stub that sets it to the first form
-// of the list that this processor runs, at the first call.
-extern makelines chosenlines;
-
-// The portable form, value by value, and the reference of the others: the lane forms
-// make with it the first values of a batch that fill no group of theirs.
-char* portablelines(char* end, const int32_t* v, int32_t k);

@@ -6,9 +6,9 @@
 
 #include "fail.h"
 #include "files.h"
-#include "forms-inl.h"
 #include "parse.h"
-#include "sysio.h"
+#include "parseforms.h"
+#include "textbuf.h"
 
 #include <cerrno>
 
@@ -70,36 +70,76 @@ struct stream {
 	int get() { return getc(f); }
 };
 
-bool readnum(FILE* f, int32_t* v)
+// Standard input's stream for the count, which also keeps the magnitude of the
+// last run of digits it handed out, grown as percentd grows it: past 2^31 - 1 the
+// count was beyond the 32-bit range, which its clamped value no longer shows.
+struct countstream {
+	FILE* f;
+	uint64_t m;
+	bool indigits;
+
+	int get()
+	{
+		int c = getc(f);
+		if (isdigit10(c)) {
+			if (!indigits)
+				m = 0;
+			if (m <= uint64_t(INT32_MAX) + 1)
+				m = m * 10 + unsigned(c - '0');
+		}
+		indigits = isdigit10(c);
+		return c;
+	}
+};
+
+template <class Input>
+static bool readthrough(Input& in, int32_t* v)
 {
 	// The end of the input, once met, fails every later read, whatever the
 	// platform's stream would hand out after it.
-	if (feof(f) || ferror(f))
+	if (feof(in.f) || ferror(in.f))
 		return false;
-	stream in = {f};
 	int c = in.get();
 	bool ok = percentd(in, &c, v);
 	if (c != EOF)
-		ungetc(c, f);
+		ungetc(c, in.f);
 	return ok;
+}
+
+bool readnum(FILE* f, int32_t* v)
+{
+	stream in = {f};
+	return readthrough(in, v);
 }
 
 // A read that fails just after a number's digits ends the number as the end of
 // the input would, but the digits still on their way are unknown: the run fails
 // there as anywhere else. Nothing after the failed read changes errno.
-void readin(int32_t* v)
+template <class Input>
+static void readstdin(Input& in, int32_t* v)
 {
 	errno = 0;
-	readnum(stdin, v);
+	readthrough(in, v);
 	if (ferror(stdin))
 		failc(errno != 0 ? errno : EIO, "error reading standard input");
 }
 
+void readin(int32_t* v)
+{
+	stream in = {stdin};
+	readstdin(in, v);
+}
+
+// A count beyond the 32-bit range is named as such, not as the bound it clamps to,
+// which the user did not give.
 void readcount(int32_t* n, int32_t cap)
 {
-	readin(n);
+	countstream in = {stdin, 0, false};
+	readstdin(in, n);
 	if (*n > cap) {
 		leaverest();
+		if (in.m > uint64_t(INT32_MAX))
+			failx("count out of range, more than the %ld values that fit", long(cap));
 		failx("count %ld is more than the %ld values that fit", long(*n), long(cap));
 	}
 }
@@ -178,7 +218,7 @@ int readplain(int fd, int32_t* v, int32_t count, size_t len)
 // all: classify, the masks of a window and whether it is white space and digits
 // alone (with rest, the masks that classify may leave out, which only a window of
 // other bytes needs), and digitvalue, the value of a run of digits. Each form is a
-// struct of these, in forms-inl.h, which the walk below takes as a parameter.
+// struct of these, in parseforms.h, which the walk below takes as a parameter.
 
 // The lowest set bit of m, which is not 0.
 static unsigned lowestbit(uint64_t m)
@@ -259,8 +299,8 @@ static windowend anywindow(const char* w, const classes& m, int32_t* v, int32_t&
 // windows that the chunk ending at e holds whole; leaves *pp at the first byte it
 // did not decide. Returns the next k. Only bit operations on the masks stand
 // between one number and the next: the loads and the values are off that path.
-// Kept out of readwindows, whose registers it would share: inlined there, the SSE2
-// parse took 4 % longer (0.627 ms against 0.606 for 131071 values of numgen's text).
+// Kept out of readwindows, whose registers it would share: inlined there, the parse
+// is slower (doc/tuning.md).
 template <class Form>
 [[gnu::noinline]] static int32_t walkwindows(const char** pp, const char* e, int32_t* v, int32_t k, int32_t count)
 {

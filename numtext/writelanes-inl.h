@@ -11,7 +11,8 @@
 //                         work within each half, as x86's do
 //   load(v, &lo, &hi)     the lanes values from v on as two vecs of 32-bit lanes, so
 //                         arranged that pack32(lo, hi) puts value i in 16-bit lane i
-//   set16(x), set32(x)    x in every 16-bit or 32-bit lane
+//   splat16(x), splat32(x)
+//                         x in every 16-bit or 32-bit lane
 //   add16, sub16, sub32   lane by lane, modulo 2^16 or 2^32
 //   mul16lo, mul16hi      the low and the high 16 bits of the unsigned products
 //   gt16                  -1 where a > b (signed 16-bit), 0 elsewhere
@@ -28,7 +29,7 @@
 //   half<h>(x)            half h of x, as 16 bytes
 //   storelengths(p, x)    the 16-bit lanes of x stored at p
 //   storeline(p, x)       the 16 bytes x stored at p
-// and from the writer: portablelines.
+// and from writelanes.cpp: portablelines.
 //
 // Why the lines are those of format, in steps; the test of every 32-bit value
 // checks it too.
@@ -70,7 +71,7 @@ static_assert(lanes == 8 * halves, "a group is one value to each 16-bit lane");
 // shifted down into their lanes, the odd lanes' into theirs.
 static inline vec quotient(vec m)
 {
-	const vec c = set32(int32_t(3518437209u));
+	const vec c = splat32(int32_t(3518437209u));
 	vec even = shr64<45>(mul32(m, c));
 	vec odd = shl64<32>(shr64<45>(mul32(shr64<32>(m), c)));
 	return even | odd;
@@ -98,14 +99,14 @@ static inline vec opaque(vec x)
 // The two characters of each pair p (0 to 99) in its 16-bit lane (step 6).
 static inline vec pairchars(vec p, const factors& k)
 {
-	vec tens = mul16hi(p, set16(6554));
-	return add16(sub16(shl16<8>(p), mul16lo(tens, k.f2559)), set16(0x3030));
+	vec tens = mul16hi(p, splat16(6554));
+	return add16(sub16(shl16<8>(p), mul16lo(tens, k.f2559)), splat16(0x3030));
 }
 
 // x / 100 and x % 100 for each x of 0 to 9999 (step 5).
 static inline void hundreds(vec x, vec* hi, vec* lo, const factors& k)
 {
-	*hi = shr16<3>(mul16hi(x, set16(5243)));
+	*hi = shr16<3>(mul16hi(x, splat16(5243)));
 	*lo = sub16(x, mul16lo(*hi, k.f100));
 }
 
@@ -134,7 +135,7 @@ static inline char* group(char* e, const int32_t* v, const factors& k)
 	vec mlo = sub32(lo ^ slo, slo), mhi = sub32(hi ^ shi, shi);  // step 1
 	vec qlo = quotient(mlo), qhi = quotient(mhi);
 	vec m = low16(mlo, mhi), q = low16(qlo, qhi);
-	vec t = shr16<6>(mul16hi(pack32(shr32<4>(qlo), shr32<4>(qhi)), set16(6711)));  // step 3
+	vec t = shr16<6>(mul16hi(pack32(shr32<4>(qlo), shr32<4>(qhi)), splat16(6711)));  // step 3
 	vec a = sub16(q, mul16lo(t, k.f10000));
 	vec b = sub16(m, mul16lo(q, k.f10000));
 	vec a1, a2, b1, b2;
@@ -142,26 +143,26 @@ static inline char* group(char* e, const int32_t* v, const factors& k)
 	hundreds(b, &b1, &b2, k);
 
 	// Step 7: the leading group and the digits before it, lane by lane.
-	vec zero = set16(0), four = set16(4);
+	vec zero = splat16(0), four = splat16(4);
 	vec tgt = gt16(t, zero), agt = gt16(a, zero);
 	vec lead = b ^ ((a ^ b) & agt);
 	lead = lead ^ ((t ^ lead) & tgt);
-	vec len = add16(add16(tgt & four, (tgt | agt) & four), set16(2));
-	len = sub16(sub16(sub16(len, gt16(lead, set16(9))), gt16(lead, set16(99))), gt16(lead, set16(999)));
+	vec len = add16(add16(tgt & four, (tgt | agt) & four), splat16(2));
+	len = sub16(sub16(sub16(len, gt16(lead, splat16(9))), gt16(lead, splat16(99))), gt16(lead, splat16(999)));
 	alignas(32) int16_t at[lanes];
 	alignas(32) uint16_t all[lanes];
-	storelengths(at, sub16(set16(-1), len));
+	storelengths(at, sub16(splat16(-1), len));
 	storelengths(all, sub16(len, pack32(slo, shi)));
 	// Read back from memory, one load each, rather than by the two extractions from
-	// the registers that GCC makes of them, two instructions each: 15 % of the SSE2
-	// form's time, 18 % of the AVX2 one's.
+	// the registers that GCC makes of them, two instructions each, which cost more
+	// than the loads (doc/tuning.md).
 	asm("" : : "r"(at), "r"(all) : "memory");
 
 	// Step 8: the words 2 to 7 of each value's line, transposed so that value i's
 	// are in r[i] (in each half). Words 0 and 1 take a copy of 2 and 3: they lie
 	// before the line.
 	vec w2 = pairchars(t, k), w3 = pairchars(a1, k), w4 = pairchars(a2, k);
-	vec w5 = pairchars(b1, k), w6 = pairchars(b2, k), w7 = set16('\n');
+	vec w5 = pairchars(b1, k), w6 = pairchars(b2, k), w7 = splat16('\n');
 	vec s23l = zip16lo(w2, w3), s23h = zip16hi(w2, w3);
 	vec s45l = zip16lo(w4, w5), s45h = zip16hi(w4, w5);
 	vec s67l = zip16lo(w6, w7), s67h = zip16hi(w6, w7);
@@ -188,7 +189,7 @@ static inline char* group(char* e, const int32_t* v, const factors& k)
 // k % lanes values, which fill no group, by the portable form.
 static char* lines(char* end, const int32_t* v, int32_t k)
 {
-	const factors f = {opaque(set16(100)), opaque(set16(2559)), opaque(set16(10000))};
+	const factors f = {opaque(splat16(100)), opaque(splat16(2559)), opaque(splat16(10000))};
 	char* e = end;
 	int32_t j = k;
 	for (; j >= lanes; j -= lanes)

@@ -1,10 +1,12 @@
 // The forms of the writer's line making, best first, and the choice among them: on
 // x86-64 the lane form with AVX2, 16 values at once, and with SSE2 (every such
 // processor), 8 at once, both written once in writelanes-inl.h; on every processor
-// the portable one, value by value (write.cpp). All make the same bytes.
+// the portable one, value by value (portablelines.cpp), which the lane forms also
+// call. All make the same bytes.
+
+#include "lines.h"
 
 #include "cpu.h"
-#include "parse.h"
 
 #include <cstdint>
 
@@ -26,8 +28,8 @@ static inline void load(const int32_t* v, vec* lo, vec* hi)
 	*hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 4));
 }
 
-static inline vec set16(int16_t x) { return _mm_set1_epi16(x); }
-static inline vec set32(int32_t x) { return _mm_set1_epi32(x); }
+static inline vec splat16(int16_t x) { return _mm_set1_epi16(x); }
+static inline vec splat32(int32_t x) { return _mm_set1_epi32(x); }
 static inline vec add16(vec a, vec b) { return _mm_add_epi16(a, b); }
 static inline vec sub16(vec a, vec b) { return _mm_sub_epi16(a, b); }
 static inline vec sub32(vec a, vec b) { return _mm_sub_epi32(a, b); }
@@ -74,8 +76,8 @@ static inline void load(const int32_t* v, vec* lo, vec* hi)
 	*hi = _mm256_permute2x128_si256(a, b, 0x31);
 }
 
-static inline vec set16(int16_t x) { return _mm256_set1_epi16(x); }
-static inline vec set32(int32_t x) { return _mm256_set1_epi32(x); }
+static inline vec splat16(int16_t x) { return _mm256_set1_epi16(x); }
+static inline vec splat32(int32_t x) { return _mm256_set1_epi32(x); }
 static inline vec add16(vec a, vec b) { return _mm256_add_epi16(a, b); }
 static inline vec sub16(vec a, vec b) { return _mm256_sub_epi16(a, b); }
 static inline vec sub32(vec a, vec b) { return _mm256_sub_epi32(a, b); }
@@ -117,15 +119,10 @@ const lineform lineforms[] = {
 };
 const size_t nlineforms = sizeof lineforms / sizeof lineforms[0];
 
-// The choice is made once, at the first batch, as the sort core chooses its kernel:
-// a pointer set at its first call, so that nothing is set up before main and no
-// guard is needed. The portable form, last, runs everywhere.
+// The choice is made once, at the first batch, by the stub of cpu.h.
 static char* choose(char* end, const int32_t* v, int32_t k)
 {
-	size_t f = 0;
-	while (!lineforms[f].runs())
-		f++;
-	chosenlines = lineforms[f].lines;
+	chosenlines = firstrun(lineforms, nlineforms).lines;
 	return chosenlines(end, v, k);
 }
 

@@ -27,13 +27,17 @@ static infile openrdata()
 
 static FILE* createsorted(int in)
 {
-	outfile out = openout("sorted.txt", in, "rdata.txt");
+	outfile out = openoutapart("sorted.txt", in, "rdata.txt");
 	if (out.err == heldbyother)
 		failx("sorted.txt is in use by another run");
 	if (out.err == heldbyprogram)
 		failx("sorted.txt is in use by another program");
 	if (out.err == sameasin)
 		failx("sorted.txt is the same file as rdata.txt");
+	if (out.err == sameasstdin)
+		failx("sorted.txt is the same file as standard input");
+	if (out.err == inunknown)
+		failc(out.lookup, "cannot compare sorted.txt with rdata.txt");
 	if (!out.f)
 		failc(out.err, "cannot create sorted.txt");
 	return out.f;

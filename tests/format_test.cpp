@@ -1,10 +1,10 @@
-// The forms of the writer's line making (parse.h): each form that this processor
+// The forms of the writer's line making (lines.h): each form that this processor
 // runs against the C library's "%d\n" on the edges, at every place of its groups and
 // at every batch length, and against the portable form on every 32-bit value; and
 // the choice the writer makes among them.
 
+#include "lines.h"
 #include "numtext.h"
-#include "parse.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>

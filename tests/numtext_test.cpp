@@ -30,7 +30,7 @@ namespace {
 using Reads = std::vector<std::optional<int32_t>>;  // nullopt: the read stored nothing
 
 // A stream over text; fmemopen takes no empty buffer, so "" reads /dev/null.
-FILE* open(const std::string& text)
+FILE* textstream(const std::string& text)
 {
 	if (text.empty())
 		return fopen("/dev/null", "r");
@@ -42,7 +42,7 @@ FILE* open(const std::string& text)
 template <class F>
 Reads streamreads(const std::string& text, size_t k, F read)
 {
-	FILE* f = open(text);
+	FILE* f = textstream(text);
 	Reads got;
 	for (size_t i = 0; i < k; i++) {
 		int32_t v = -77;

@@ -1,11 +1,15 @@
-// fullfs STORE MOUNT: a FUSE file system for the end-to-end tests that shows the
-// folder STORE at MOUNT and, like a network share or a quota that a cache hides,
-// takes every write but reports a full disk only when the file is closed: a file
-// written through it that has grown beyond 100 bytes is cut to its first 100 at
-// each close (FUSE's flush), which fails with ENOSPC. Smaller files, and files only
-// read, pass as on any file system. It runs in the foreground, one request at a
-// time, until MOUNT is unmounted or it gets SIGTERM (the test's end, or the
-// test's death); auto_unmount unmounts it even if it is killed.
+// fullfs STORE MOUNT [LINK TARGET...]: a FUSE file system for the end-to-end tests
+// that shows the folder STORE at MOUNT and, like a network share or a quota that a
+// cache hides, takes every write but reports a full disk only when the file is
+// closed: a file written through it that has grown beyond 100 bytes is cut to its
+// first 100 at each close (FUSE's flush), which fails with ENOSPC. Smaller files,
+// and files only read, pass as on any file system. With LINK, the top of MOUNT also
+// holds a symbolic link of that name that leads to each TARGET in turn, the next at
+// each read of it, as if another program renamed links over it between any two
+// steps of a run; each read is logged on standard output as "readlink TARGET". It
+// runs in the foreground, one request at a time, until MOUNT is unmounted or it gets
+// SIGTERM (the test's end, or the test's death); auto_unmount unmounts it even if
+// it is killed.
 
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
@@ -18,6 +22,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -25,6 +30,13 @@ namespace {
 constexpr off_t kept = 100;
 
 int store = -1;  // the folder shown
+
+// The link that changes at each read, and where it leads in turn.
+std::string flipping;
+std::vector<std::string> targets;
+size_t reads = 0;
+
+bool islink(const char* path) { return !flipping.empty() && flipping == path + 1; }
 
 // The name under STORE of a path of the mount: "/" is the folder itself.
 const char* under(const char* path) { return path[1] ? path + 1 : "."; }
@@ -57,6 +69,15 @@ void* oninit(fuse_conn_info*, fuse_config* cfg)
 
 int ongetattr(const char* path, struct stat* st, fuse_file_info* fi)
 {
+	if (!fi && islink(path)) {
+		*st = {};
+		st->st_mode = S_IFLNK | 0777;
+		st->st_nlink = 1;
+		st->st_uid = getuid();
+		st->st_gid = getgid();
+		st->st_size = off_t(targets[reads % targets.size()].size());
+		return 0;
+	}
 	int r = fi ? fstat(of(fi)->fd, st) : fstatat(store, under(path), st, AT_SYMLINK_NOFOLLOW);
 	return r == 0 ? 0 : -errno;
 }
@@ -70,6 +91,19 @@ int onreaddir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_fil
 	while (dirent* e = readdir(d))
 		fill(buf, e->d_name, nullptr, 0, fuse_fill_dir_flags(0));
 	closedir(d);
+	if (!flipping.empty() && strcmp(path, "/") == 0)
+		fill(buf, flipping.c_str(), nullptr, 0, fuse_fill_dir_flags(0));
+	return 0;
+}
+
+int onreadlink(const char* path, char* buf, size_t size)
+{
+	if (!islink(path))
+		return -EINVAL;
+	const std::string& to = targets[reads++ % targets.size()];
+	printf("readlink %s\n", to.c_str());
+	fflush(stdout);
+	snprintf(buf, size, "%s", to.c_str());
 	return 0;
 }
 
@@ -141,9 +175,13 @@ int onchmod(const char* path, mode_t mode, fuse_file_info*)
 
 int main(int argc, char** argv)
 {
-	if (argc != 3) {
-		fprintf(stderr, "usage: fullfs STORE MOUNT\n");
+	if (argc < 3 || argc == 4) {
+		fprintf(stderr, "usage: fullfs STORE MOUNT [LINK TARGET...]\n");
 		return 2;
+	}
+	if (argc > 4) {
+		flipping = argv[3];
+		targets.assign(argv + 4, argv + argc);
 	}
 	store = open(argv[1], O_RDONLY | O_DIRECTORY);
 	if (store < 0) {
@@ -154,6 +192,7 @@ int main(int argc, char** argv)
 	ops.init = oninit;
 	ops.getattr = ongetattr;
 	ops.readdir = onreaddir;
+	ops.readlink = onreadlink;
 	ops.open = onopen;
 	ops.create = oncreate;
 	ops.read = onread;

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
+#include <map>
 #include <poll.h>
 #include <sched.h>
 #include <sstream>
@@ -176,6 +177,91 @@ bool nodev(std::string* why)
 	return false;
 }
 
+// The copies that runs as nobody execute where the test runs as root (see
+// reachable), by program, and the folder that holds them, removed at the end.
+static struct Staged {
+	fs::path dir;
+	std::map<std::string, std::string> progs;
+	~Staged()
+	{
+		std::error_code ec;
+		if (!dir.empty())
+			fs::remove_all(dir, ec);
+	}
+} staged;
+
+// Whether the user nobody can read path and run it: the program itself, or what a
+// runner such as qemu-user reads. access() also refuses a file on a noexec mount.
+static bool nobodycan(const fs::path& path)
+{
+	pid_t p = fork();
+	if (p < 0)
+		return false;
+	if (p == 0) {
+		bool can = setgroups(0, nullptr) == 0 && setgid(nobodyid) == 0 && setuid(nobodyid) == 0 &&
+		           access(path.c_str(), R_OK | X_OK) == 0;
+		_exit(can ? 0 : 1);
+	}
+	int st = 0;
+	waitpid(p, &st, 0);
+	return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
+// Copies file into dir with mode 755; true where nobody can then run it there.
+static bool copyfor(const fs::path& file, const fs::path& dir, std::string* path)
+{
+	fs::path to = dir / file.filename();
+	std::error_code ec;
+	fs::copy_file(file, to, fs::copy_options::overwrite_existing, ec);
+	if (!ec)
+		fs::permissions(to, fs::perms(0755), fs::perm_options::replace, ec);
+	if (ec || !nobodycan(to))
+		return false;
+	*path = to.string();
+	return true;
+}
+
+bool reachable(const std::string& prog, std::string* why)
+{
+	if (geteuid() != 0 || staged.progs.count(prog) != 0)
+		return true;
+	fs::path file = config.bin + "/" + prog + config.exe;
+	std::string path;
+	if (!staged.dir.empty()) {
+		if (!copyfor(file, staged.dir, &path)) {
+			*why = "the user nobody cannot run a copy of " + file.string() + " in " + staged.dir.string();
+			return false;
+		}
+		staged.progs[prog] = path;
+		return true;
+	}
+	std::error_code ec;
+	std::vector<fs::path> parents;
+	fs::path tmp = fs::temp_directory_path(ec);
+	if (!ec)
+		parents.push_back(tmp);
+	for (const char* p : {"/tmp", "/var/tmp", "/dev/shm"})
+		if (std::find(parents.begin(), parents.end(), fs::path(p)) == parents.end())
+			parents.push_back(p);
+	std::string tried;
+	for (const fs::path& parent : parents) {
+		tried += (tried.empty() ? "" : ", ") + parent.string();
+		std::string tmpl = (parent / "order-nobody-XXXXXX").string();
+		if (!mkdtemp(tmpl.data()))
+			continue;
+		fs::path dir = tmpl;
+		fs::permissions(dir, fs::perms(0755), fs::perm_options::replace, ec);
+		if (!ec && copyfor(file, dir, &path)) {
+			staged.dir = dir;
+			staged.progs[prog] = path;
+			return true;
+		}
+		fs::remove_all(dir, ec);
+	}
+	*why = "the user nobody can run a copy of " + file.string() + " in none of " + tried;
+	return false;
+}
+
 static Child spawn(const std::vector<std::string>& args, const fs::path& cwd, const Options& o)
 {
 	// A child that stops reading early must not kill the test with SIGPIPE.
@@ -283,6 +369,12 @@ static Child spawn(const std::vector<std::string>& args, const fs::path& cwd, co
 Child start(const std::string& prog, const fs::path& cwd, const Options& o)
 {
 	std::vector<std::string> args = argv0(prog);
+	if (o.nobody && geteuid() == 0) {
+		std::string why;
+		if (!reachable(prog, &why))
+			throw std::runtime_error(why);
+		args.back() = staged.progs[prog];
+	}
 	args.insert(args.end(), o.args.begin(), o.args.end());
 	return spawn(args, cwd, o);
 }

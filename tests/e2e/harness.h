@@ -44,7 +44,7 @@ struct Options {
 	std::string stdout_path;       // standard output written to this file, created or emptied, instead of the pipe
 	long stack_limit = 0;          // RLIMIT_STACK in bytes for the child, 0 to leave it
 	long files_limit = 0;          // RLIMIT_NOFILE for the child, 0 to leave it
-	bool nobody = false;           // run as the user nobody where the test runs as root (see asnobody)
+	bool nobody = false;           // run as the user nobody where the test runs as root (see reachable)
 	bool nodev = false;            // run with an empty /dev, in a mount namespace of its own (see nodev)
 	std::vector<std::string> args; // command-line arguments
 	bool console = false;          // standard input, output and error on a pseudo-terminal of its own (see Child)
@@ -59,6 +59,16 @@ bool emulated();
 // The uid and gid that Options::nobody runs the programs as when the test runs as
 // root; an ordinary user runs them as itself.
 constexpr unsigned nobodyid = 65534;
+
+// Whether a run with Options::nobody can start prog. Where the test runs as root,
+// such a run executes a copy of the program, mode 755, in a folder of mode 755
+// that nobody can reach, since the build's own folder may lie where nobody cannot
+// enter (a clone under /root, a build under umask 077): made at the first call,
+// in the temporary folder or, where nobody cannot reach that, in /tmp, /var/tmp
+// or /dev/shm, and removed when the test program ends. False, with the reason,
+// where no such folder can be had; an ordinary user runs the program as itself
+// and needs no copy.
+bool reachable(const std::string& prog, std::string* why);
 
 // Whether a child can be given a mount namespace of its own with an empty tmpfs
 // over /dev (root, or a user namespace's root, and a kernel that allows it); the

@@ -36,8 +36,8 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 // One "%d" read: white space skipped; at the end of the text it fails; a sign is
 // taken; then the digits. Without a digit the read fails and only the sign is gone,
 // so a read at any other character fails again at the same place. A magnitude
-// beyond the range gives the nearest bound.
-std::optional<int32_t> read(Text& t)
+// beyond the range gives the nearest bound, and sets *beyond where it is given.
+std::optional<int32_t> read(Text& t, bool* beyond = nullptr)
 {
 	while (t.at < t.s.size() && space(t.s[t.at]))
 		t.at++;
@@ -57,8 +57,11 @@ std::optional<int32_t> read(Text& t)
 	size_t z = digits.find_first_not_of('0');
 	std::string mag = z == std::string::npos ? "0" : digits.substr(z);
 	const std::string bound = minus ? "2147483648" : "2147483647";
-	if (mag.size() > bound.size() || (mag.size() == bound.size() && mag > bound))
+	if (mag.size() > bound.size() || (mag.size() == bound.size() && mag > bound)) {
+		if (beyond)
+			*beyond = true;
 		return minus ? INT32_MIN : INT32_MAX;
+	}
 	long long v = std::stoll(mag);
 	return int32_t(minus ? -v : v);
 }
@@ -78,12 +81,21 @@ struct Expect {
 	std::optional<std::string> sorted;  // orderdisk's sorted.txt
 };
 
+// The message for a count n above cap, which names the count as given, or where it
+// was beyond the 32-bit range, says so.
+std::string toomany(const std::string& prog, int32_t n, bool beyond, int32_t cap)
+{
+	std::string count = beyond ? "count out of range," : "count " + std::to_string(n) + " is";
+	return prog + ": " + count + " more than the " + std::to_string(cap) + " values that fit\n";
+}
+
 Expect ordercon(const std::string& in)
 {
 	Text t{in};
-	int32_t n = read(t).value_or(0);
+	bool beyond = false;
+	int32_t n = read(t, &beyond).value_or(0);
 	if (n > 31)
-		return {"", "ordercon: count " + std::to_string(n) + " is more than the 31 values that fit\n", 1, {}};
+		return {"", toomany("ordercon", n, beyond, 31), 1, {}};
 	std::vector<int32_t> v;
 	for (int32_t i = 1; i <= n; i++)
 		v.push_back(read(t).value_or(0));
@@ -93,9 +105,10 @@ Expect ordercon(const std::string& in)
 Expect orderdisk(const std::string& in, const std::optional<std::string>& data)
 {
 	Text t{in};
-	int32_t n = read(t).value_or(0);
+	bool beyond = false;
+	int32_t n = read(t, &beyond).value_or(0);
 	if (n > 131071)
-		return {"", "orderdisk: count " + std::to_string(n) + " is more than the 131071 values that fit\n", 1, ""};
+		return {"", toomany("orderdisk", n, beyond, 131071), 1, ""};
 	if (n >= 1 && !data)
 		return {"", "orderdisk: cannot open rdata.txt: No such file or directory\n", 1, ""};
 	Text f{data.value_or("")};

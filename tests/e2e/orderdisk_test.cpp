@@ -14,6 +14,7 @@ namespace {
 const char* const absent = nullptr;
 const std::string refused = "orderdisk: count 131072 is more than the 131071 values that fit\n";
 const std::string refusedmax = "orderdisk: count 2147483647 is more than the 131071 values that fit\n";
+const std::string outofrange = "orderdisk: count out of range, more than the 131071 values that fit\n";
 
 struct Case {
 	const char* name;
@@ -48,7 +49,8 @@ const Case cases[] = {
 	{"NoData", absent, "1", "", "orderdisk: cannot open rdata.txt: No such file or directory\n", 1},
 	{"CountAboveCapacity", four.c_str(), "131072", "", refused, 1},
 	{"LargestCount", four.c_str(), "2147483647", "", refusedmax, 1},
-	{"CountBeyondRangeClamps", four.c_str(), "99999999999", "", refusedmax, 1},
+	{"CountJustBeyondRange", four.c_str(), "2147483648", "", outofrange, 1},
+	{"CountFarBeyondRange", four.c_str(), "99999999999", "", outofrange, 1},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -281,6 +283,9 @@ TEST_P(OrderdiskUnopened, SortedFileLeadsToADataFileNotOpened)
 	if (writeonly && windows())
 		GTEST_SKIP() << "Windows has no mode 200, which wine could stage only for a user other than root, "
 		                "who cannot use this run's wine prefix";
+	std::string why;
+	if (writeonly && !reachable("orderdisk", &why))
+		GTEST_SKIP() << why;
 	Options o;
 	if (writeonly) {
 		// The right to read is what root always has: the run goes as nobody.

@@ -2,10 +2,9 @@
 # aligned move where the stack may not be aligned to 32 bytes. The Win64 stack is
 # aligned to 16 bytes only, so such a move (a spill of the AVX2 kernel or of the
 # writer's AVX2 form, GCC bug 54412) faults on the first call that lands on an odd
-# 16 bytes: the GCC build turns them into unaligned moves (core/CMakeLists.txt,
-# numtext/CMakeLists.txt). A function that first
-# aligns its stack pointer to 32 bytes, as clang makes one that spills a 256-bit
-# register, may move them aligned against that stack pointer.
+# 16 bytes: the GCC build turns them into unaligned moves (cpu/CMakeLists.txt).
+# A function that first aligns its stack pointer to 32 bytes, as clang makes one
+# that spills a 256-bit register, may move them aligned against that stack pointer.
 # Arguments: -DOBJDUMP=x86_64-w64-mingw32-objdump -DBIN=folder of the .exe files
 
 cmake_minimum_required(VERSION 3.25)

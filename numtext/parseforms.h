@@ -5,6 +5,13 @@
 // from it; read.cpp's window walk takes a form as a template parameter, and
 // read.cpp says why the walk's results are those of the "%d" rules.
 //
+// Unlike the sort's kernels and the writer's forms (cpu.h), the parse is chosen when
+// it is compiled: every form it has runs on every processor of its kind, SSE2 being
+// part of x86-64, so there is no test to make at run time, and a form that is a
+// template parameter is inlined into the walk, with no call through a pointer for
+// each window. A form that needs a test, such as one in AVX2, would go into a list
+// as theirs do, one readwindows of its own for each entry.
+//
 // What the walk needs from each form, a struct of static functions:
 //   classify(w)        the masks (classes) of the 64 bytes from w on: the digits at
 //                      least, and whether the window is white space and digits alone
@@ -30,11 +37,11 @@ struct classes {
 };
 
 // The portable form. The window is classified 16 bytes at a time in the vector
-// types that GCC and clang share (compiled to SSE2 on x86-64, to NEON on aarch64;
-// 1.15 ms against 1.50 ms for 131071 values of numgen's text with 64-bit words
-// alone), each compare's lanes then gathered into 16 bits of the mask, byte i of
-// the window into bit i, on either byte order. The digits are converted in 64-bit
-// words made from the bytes in the text's order, the first in the lowest byte.
+// types that GCC and clang share (compiled to SSE2 on x86-64, to NEON on aarch64),
+// which is faster than classifying it in 64-bit words alone (doc/tuning.md), each
+// compare's lanes then gathered into 16 bits of the mask, byte i of the window into
+// bit i, on either byte order. The digits are converted in 64-bit words made from
+// the bytes in the text's order, the first in the lowest byte.
 struct portableparse {
 	static constexpr uint64_t ones = 0x0101010101010101u;
 
@@ -55,7 +62,8 @@ struct portableparse {
 	// 16 bytes in the vector form that GCC and clang share, compared lane by lane.
 	typedef unsigned char bytes16 __attribute__((vector_size(16)));
 
-	static bytes16 load16(const char* p)
+	// The 16 bytes from p on, at any alignment.
+	static bytes16 load(const char* p)
 	{
 		bytes16 x;
 		memcpy(&x, p, 16);
@@ -92,7 +100,7 @@ struct portableparse {
 		classes m = {0, 0, 0, 0, false};
 		bytes16 simple = splat(0xff);
 		for (int j = 0; j < 4; j++) {
-			bytes16 x = load16(w + 16 * j);
+			bytes16 x = load(w + 16 * j);
 			auto digit = bytes16(x - splat('0')) < 10;
 			simple &= bytes16(digit | (bytes16(x - splat('\t')) < 5) | (x == ' '));
 			m.digit |= bits16(digit) << (16 * j);
@@ -107,7 +115,7 @@ struct portableparse {
 	static void rest(const char* w, classes& m)
 	{
 		for (int j = 0; j < 4; j++) {
-			bytes16 x = load16(w + 16 * j);
+			bytes16 x = load(w + 16 * j);
 			m.space |= bits16((bytes16(x - splat('\t')) < 5) | (x == ' ')) << (16 * j);
 			m.sign |= bits16((x == '-') | (x == '+')) << (16 * j);
 			m.minus |= bits16(x == '-') << (16 * j);
@@ -157,13 +165,14 @@ constexpr keeptable keep;
 // The SSE2 form: 16 bytes a compare. Bytes are compared unsigned after a shift to
 // the start of their range.
 struct sse2parse {
-	static __m128i load16(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+	// The 16 bytes from p on, at any alignment.
+	static __m128i load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 	static classes classify(const char* w)
 	{
 		classes m = {0, 0, 0, 0, false};
 		for (int j = 0; j < 4; j++) {
-			__m128i x = load16(w + 16 * j);
+			__m128i x = load(w + 16 * j);
 			__m128i t = _mm_sub_epi8(x, _mm_set1_epi8('\t'));
 			__m128i space = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(4)), t),
 			                             _mm_cmpeq_epi8(x, _mm_set1_epi8(' ')));
@@ -190,7 +199,7 @@ struct sse2parse {
 	{
 		assert(nd >= 1 && nd <= 15);
 		__m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep.c[nd]));
-		__m128i x = _mm_and_si128(_mm_sub_epi8(load16(e - 16), _mm_set1_epi8('0')), mask);
+		__m128i x = _mm_and_si128(_mm_sub_epi8(load(e - 16), _mm_set1_epi8('0')), mask);
 		__m128i zero = _mm_setzero_si128();
 		__m128i lo = _mm_madd_epi16(_mm_unpacklo_epi8(x, zero), _mm_set_epi16(1, 10, 1, 10, 1, 10, 1, 10));
 		__m128i hi = _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), _mm_set_epi16(1, 10, 1, 10, 1, 10, 1, 10));

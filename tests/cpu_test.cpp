@@ -1,0 +1,72 @@
+// The choice of the first form of a list that the processor runs (cpu.h), on lists
+// whose tests give set answers and note each call.
+
+#include "cpu.h"
+
+#include "testutil.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The answers that the tests of a list's entries give, and the entries whose tests
+// were called, in order.
+std::vector<bool> answers;
+std::vector<int> asked;
+
+template <int i>
+bool answer()
+{
+	asked.push_back(i);
+	return answers.at(i);
+}
+
+struct entry {
+	int id;
+	bool (*runs)();
+};
+
+const entry list[] = {{0, answer<0>}, {1, answer<1>}, {2, answer<2>}, {3, answer<3>}};
+
+struct choice {
+	const char* name;
+	std::vector<bool> answers;  // one for each entry of the list, in its order
+	int chosen;
+	std::vector<int> asked;
+};
+
+const choice choices[] = {
+	{"FirstRuns", {true, true, true, true}, 0, {0}},
+	{"SecondRuns", {false, true, false, true}, 1, {0, 1}},
+	{"ThirdRuns", {false, false, true, true}, 2, {0, 1, 2}},
+	// The last entry runs everywhere: it is taken without its test.
+	{"OnlyTheLastRuns", {false, false, false, true}, 3, {0, 1, 2}},
+	{"NoneClaimsToRun", {false, false, false, false}, 3, {0, 1, 2}},
+	{"OneEntry", {false}, 0, {}},
+};
+
+// A case is named by its name in the tests' output.
+void PrintTo(const choice& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
+class FirstRun : public ::testing::TestWithParam<choice> {};
+
+TEST_P(FirstRun, TakesTheFirstEntryThatRuns)
+{
+	const choice& c = GetParam();
+	answers = c.answers;
+	asked.clear();
+	const entry& e = firstrun(list, c.answers.size());
+	EXPECT_EQ(&e, &list[c.chosen]);
+	EXPECT_EQ(asked, c.asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, FirstRun, ::testing::ValuesIn(choices), named);
+
+}  // namespace
