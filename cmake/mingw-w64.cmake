@@ -6,6 +6,8 @@ set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(MINGW_TRIPLE x86_64-w64-mingw32)
 set(CMAKE_CXX_COMPILER ${MINGW_TRIPLE}-g++)
 set(CMAKE_RC_COMPILER ${MINGW_TRIPLE}-windres)
+# The strip of the ZIP's programs (CPACK_STRIP_FILES), for the clang build too.
+set(CMAKE_STRIP ${MINGW_TRIPLE}-strip)
 
 # Libraries and headers come from the cross sysroot only; the build's tools
 # come from the host.

@@ -5,7 +5,7 @@
 option(ORDER_WERROR "Treat compiler warnings as errors" OFF)
 option(ORDER_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer, no recovery" OFF)
 option(ORDER_FUZZ "Build the libFuzzer targets in fuzz/, and every target instrumented for them (clang only)" OFF)
-option(ORDER_HARDEN "Harden the Linux programs as Debian builds its packages: stack protector, fortified C library calls, PIE, full RELRO and BIND_NOW" ON)
+option(ORDER_HARDEN "Harden the Linux programs as the strictest distributions build their packages: stack protector, fortified C library calls, stack clash and control-flow protection, PIE, full RELRO and BIND_NOW" ON)
 
 function(order_target t)
 	target_compile_features(${t} PRIVATE cxx_std_17)
@@ -41,14 +41,23 @@ function(order_target t)
 	endif()
 endfunction()
 
-# What dpkg-buildflags gives a Debian package built with hardening=+all, on every
-# Linux processor and with GCC or clang:
+# What the strictest distributions give their own packages (Debian 13's
+# dpkg-buildflags with hardening=+all, Fedora, Ubuntu), on every Linux processor
+# and with GCC or clang, as far as the compiler and the processor have it:
 # - a canary in every function with an array or an address taken on its stack;
-# - _FORTIFY_SOURCE=2, the C library's checked forms of read, snprintf and the
-#   like where the compiler knows the buffer's size. It works only when optimising
-#   (the C library warns otherwise, which -Werror makes fatal), and is left out
-#   under the sanitizers, whose own checks of the same calls it would bypass;
-#   whatever the compiler defines by itself is undone first;
+# - _FORTIFY_SOURCE, the C library's checked forms of read, snprintf and the like
+#   where the compiler knows the buffer's size: level 3, which also checks sizes
+#   known only at run time, where the C library and the compiler give it (glibc
+#   2.34 and GCC 12 or clang 9), else level 2. It works only when optimising (the
+#   C library warns otherwise, which -Werror makes fatal); whatever the compiler
+#   defines by itself is undone first. A target whose property ORDER_FORTIFY_LEVEL
+#   is set takes that level instead (the sort core: core/CMakeLists.txt says why);
+# - stack clash protection: a stack frame larger than a page is touched page by
+#   page, so that no allocation jumps over the guard page below the stack;
+# - control-flow protection: on x86-64 -fcf-protection (an endbr64 at every
+#   function that may be reached by an indirect call, and the marks for shadow
+#   stacks), on aarch64 -mbranch-protection=standard (BTI landing pads and signed
+#   return addresses); other processors have none;
 # - position-independent code, so that the programs load at a random address:
 #   -fPIE for every object, the libraries' included, rather than the property
 #   POSITION_INDEPENDENT_CODE, which gives a static library -fPIC and with it the
@@ -56,15 +65,60 @@ endfunction()
 #   inlined;
 # - full RELRO with BIND_NOW: every symbol bound at start and the tables of them
 #   read-only from then on.
+# Each flag is tried on the compiler at configure time, so that a compiler or a
+# processor without it builds without it rather than failing. The sanitizers and
+# the fuzzer get the canary and PIE alone: their own checks of the same calls and
+# frames would be bypassed or disturbed by the rest.
 # The Windows programs carry none of it: a stack protector or _FORTIFY_SOURCE there
 # links mingw-w64's libssp, and with it a third DLL (ADVAPI32.dll, for the random
 # canary); the linker marks them for address randomisation and no execution of
 # data by itself.
+include(CheckCXXCompilerFlag)
+include(CheckCXXSourceCompiles)
+if(ORDER_HARDEN AND NOT WIN32 AND NOT ORDER_SANITIZE AND NOT ORDER_FUZZ)
+	set(ORDER_HARDEN_FLAGS)
+	# -Werror: a compiler that only warns about a flag for this processor (GCC
+	# says "not supported for this target") does not have it.
+	set(CMAKE_REQUIRED_FLAGS -Werror)
+	if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+		check_cxx_compiler_flag(-fcf-protection ORDER_HAS_CF_PROTECTION)
+		if(ORDER_HAS_CF_PROTECTION)
+			list(APPEND ORDER_HARDEN_FLAGS -fcf-protection)
+		endif()
+	elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+		check_cxx_compiler_flag(-mbranch-protection=standard ORDER_HAS_BRANCH_PROTECTION)
+		if(ORDER_HAS_BRANCH_PROTECTION)
+			list(APPEND ORDER_HARDEN_FLAGS -mbranch-protection=standard)
+		endif()
+	endif()
+	check_cxx_compiler_flag(-fstack-clash-protection ORDER_HAS_STACK_CLASH)
+	if(ORDER_HAS_STACK_CLASH)
+		list(APPEND ORDER_HARDEN_FLAGS -fstack-clash-protection)
+	endif()
+	# glibc turns a level above 2 into 2, with a warning, where the compiler
+	# lacks what level 3 needs; its __USE_FORTIFY_LEVEL says what it took.
+	set(CMAKE_REQUIRED_FLAGS "-Werror -O2 -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=3")
+	check_cxx_source_compiles([[
+#include <cstdio>
+#if !defined(__USE_FORTIFY_LEVEL) || __USE_FORTIFY_LEVEL < 3
+#error no _FORTIFY_SOURCE=3
+#endif
+int main() { return 0; }
+]] ORDER_HAS_FORTIFY3)
+	unset(CMAKE_REQUIRED_FLAGS)
+	if(ORDER_HAS_FORTIFY3)
+		set(ORDER_FORTIFY_LEVEL 3)
+	else()
+		set(ORDER_FORTIFY_LEVEL 2)
+	endif()
+	message(STATUS "Hardening: _FORTIFY_SOURCE=${ORDER_FORTIFY_LEVEL} ${ORDER_HARDEN_FLAGS}")
+endif()
+
 function(order_harden t)
 	target_compile_options(${t} PRIVATE -fstack-protector-strong -fPIE)
 	if(NOT ORDER_SANITIZE AND NOT ORDER_FUZZ)
-		target_compile_options(${t} PRIVATE
-			"$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+		target_compile_options(${t} PRIVATE ${ORDER_HARDEN_FLAGS}
+			"$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=$<IF:$<BOOL:$<TARGET_PROPERTY:ORDER_FORTIFY_LEVEL>>,$<TARGET_PROPERTY:ORDER_FORTIFY_LEVEL>,${ORDER_FORTIFY_LEVEL}>>")
 	endif()
 	target_link_options(${t} PRIVATE -pie LINKER:-z,relro,-z,now)
 endfunction()
@@ -83,8 +137,28 @@ endfunction()
 
 # A program of the project: its one source, the libraries it builds in, the shared
 # output folder (so that tests find every program in one place) and its install rule.
+# On Windows each program also carries a version resource (version.rc.in): the
+# project's version, its name, the description from the first line of the
+# program's manual page (.Nd) and the copyright line of the LICENSE.
 function(order_program name)
-	add_executable(${name} ${ARGN})
+	set(rc)
+	if(WIN32)
+		file(STRINGS ${PROJECT_SOURCE_DIR}/man/${name}.1 nd REGEX "^\\.Nd " LIMIT_COUNT 1)
+		file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE copyright REGEX "^Copyright " LIMIT_COUNT 1)
+		if(NOT nd OR NOT copyright)
+			message(FATAL_ERROR "man/${name}.1 has no .Nd line, or LICENSE no Copyright line")
+		endif()
+		string(REGEX REPLACE "^\\.Nd " "" description "${nd}")
+		string(SUBSTRING "${description}" 0 1 first)
+		string(SUBSTRING "${description}" 1 -1 rest)
+		string(TOUPPER "${first}" first)
+		set(description "${first}${rest}")
+		set(rc ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc)
+		configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${rc} @ONLY)
+		set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+			${PROJECT_SOURCE_DIR}/man/${name}.1 ${PROJECT_SOURCE_DIR}/LICENSE)
+	endif()
+	add_executable(${name} ${ARGN} ${rc})
 	order_target(${name})
 	set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 	install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

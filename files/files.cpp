@@ -8,11 +8,31 @@
 
 #include <cerrno>
 
+// The open, with this run's mark set on the file first (sysio.h). Where the file is
+// held and no other run's mark stands, the holder may be a run in its last moment,
+// whose mark goes a moment before its files: the open is tried again for half a
+// second before the holder is taken for another program, which keeps a file for
+// as long as it shows it.
+template <class Open>
+static int heldopen(const char* name, Open open)
+{
+	for (int tries = 1;; tries++) {
+		holdmark m = markheld(name);
+		int fd = open();
+		if (fd != heldbyother)
+			return fd;
+		int who = heldby(m);
+		if (who != heldbyprogram || tries == 50)
+			return who;
+		nap();
+	}
+}
+
 infile openin(const char* name)
 {
-	int fd = openheldin(name);
-	if (fd == heldbyother)
-		return {-1, heldbyother};
+	int fd = heldopen(name, [&] { return openheldin(name); });
+	if (fd == heldbyother || fd == heldbyprogram)
+		return {-1, fd};
 	return {fd, fd < 0 ? errno : 0};
 }
 
@@ -21,7 +41,7 @@ static outfile opened(int fd)
 	// A buffer of the library's own choosing is 4 KiB with glibc, which also
 	// ignores the size asked for when no buffer is given.
 	static char buf[1 << 16];
-	if (fd == heldbyother || fd == sameasin || fd == sameasstdin)
+	if (fd == heldbyother || fd == heldbyprogram || fd == sameasin || fd == sameasstdin)
 		return {nullptr, fd, 0};
 	if (fd == inunknown)
 		return {nullptr, inunknown, errno};
@@ -32,6 +52,12 @@ static outfile opened(int fd)
 	return {f, 0, 0};
 }
 
-outfile openout(const char* name) { return opened(openheldout(name, -1, nullptr)); }
+outfile openout(const char* name)
+{
+	return opened(heldopen(name, [&] { return openheldout(name, -1, nullptr); }));
+}
 
-outfile openoutapart(const char* name, int in, const char* inname) { return opened(openheldout(name, in, inname)); }
+outfile openoutapart(const char* name, int in, const char* inname)
+{
+	return opened(heldopen(name, [&] { return openheldout(name, in, inname); }));
+}

@@ -23,9 +23,12 @@ constexpr int heldbyother = -2;
 constexpr int sameasin = -3;
 constexpr int sameasstdin = -4;
 constexpr int inunknown = -5;
+// On Windows, where a program other than a run of these (an editor, Excel) holds
+// the file open with a share mode that keeps others from it.
+constexpr int heldbyprogram = -6;
 
 // A file open for reading: its descriptor, or -1 and why it could not be opened
-// (an error number, or heldbyother).
+// (an error number, heldbyother or heldbyprogram).
 struct infile {
 	int fd;
 	int err;
@@ -37,8 +40,9 @@ struct infile {
 infile openin(const char* name);
 
 // A text stream on a file created or emptied: the stream, or nullptr and why there
-// is none (an error number, heldbyother, sameasin, sameasstdin or inunknown); where
-// it is inunknown, lookup is the error number of the look-up that failed.
+// is none (an error number, heldbyother, heldbyprogram, sameasin, sameasstdin or
+// inunknown); where it is inunknown, lookup is the error number of the look-up that
+// failed.
 struct outfile {
 	FILE* f;
 	int err;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #if defined(_WIN32)
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -204,11 +205,67 @@ long sysread(int fd, void* buf, size_t len) { return _read(fd, buf, unsigned(len
 // The character pushed back after the last number is taken again and the file's
 // offset moved back over it; the stream's own fflush and fseek leave it taken. A
 // line end that came in as CR LF goes back as its LF alone.
+// A console hands over a line at a time and keeps what the program has not read
+// of it for whoever reads next, the command interpreter, which would run the rest
+// of a typed line (the 9 of "2 5 7 9" to ordercon) as a command. A terminal on
+// Linux hands the whole line to the program's buffer, which the exit drops; so the
+// rest of the line is read here and dropped, and the lines after it stay. Once the
+// input has ended (Ctrl-Z Enter) nothing more is read: the console keeps the rest
+// of that line, its line end, which the command interpreter takes for an empty
+// command, and a read could wait for a line still to be typed.
 void syncin(FILE* f)
 {
+	DWORD mode;
+	if (GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f))), &mode)) {
+		int c = feof(f) || ferror(f) ? EOF : getc(f);
+		while (c != EOF && c != '\n')
+			c = getc(f);
+		return;
+	}
 	if (getc(f) != EOF)
 		_lseeki64(_fileno(f), -1, SEEK_CUR);
 }
+
+// The mark is a named mutex in the namespace that every session shares, named
+// after the file's full path with its letters in one case, as Windows compares
+// names; its handle stays open until the run ends, however it ends. Two runs that
+// reach one file by different paths (a link, another drive letter) take each
+// other for another program. A mark that another user's run made may be closed
+// to this one (ERROR_ACCESS_DENIED): it stands all the same.
+holdmark markheld(const char* name)
+{
+	holdmark m = {"", nullptr};
+	static char full[32768];
+	DWORD k = GetFullPathNameA(name, sizeof full, full, nullptr);
+	if (k == 0 || k >= sizeof full)
+		return m;
+	uint64_t h = 14695981039346656037u;
+	for (DWORD i = 0; i < k; i++) {
+		unsigned c = static_cast<unsigned char>(full[i]);
+		h = (h ^ (c >= 'A' && c <= 'Z' ? c + 32 : c)) * 1099511628211u;
+	}
+	snprintf(m.id, sizeof m.id, "Global\\order-held-%016llx", static_cast<unsigned long long>(h));
+	m.h = CreateMutexA(nullptr, FALSE, m.id);
+	if (!m.h && GetLastError() != ERROR_ACCESS_DENIED)
+		m.id[0] = '\0';
+	return m;
+}
+
+// This run's own mark is closed first: what stands then is another run's.
+int heldby(const holdmark& m)
+{
+	if (m.id[0] == '\0')
+		return heldbyother;
+	if (m.h)
+		CloseHandle(m.h);
+	HANDLE other = OpenMutexA(SYNCHRONIZE, FALSE, m.id);
+	bool run = other || GetLastError() == ERROR_ACCESS_DENIED;
+	if (other)
+		CloseHandle(other);
+	return run ? heldbyother : heldbyprogram;
+}
+
+void nap() { Sleep(10); }
 
 #else
 #include <climits>
@@ -496,4 +553,9 @@ long sysread(int fd, void* buf, size_t len) { return long(read(fd, buf, len)); }
 // fflush on a seekable input stream sets the file's offset to the stream's
 // position; the exit of the process would leave it where the last chunk ended.
 void syncin(FILE* f) { fflush(f); }
+
+// Only other runs take the flock locks that hold a file here.
+holdmark markheld(const char*) { return {"", nullptr}; }
+int heldby(const holdmark&) { return heldbyother; }
+void nap() {}
 #endif

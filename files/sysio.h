@@ -16,6 +16,22 @@ void syncin(FILE* f);
 // written is the one this run reads or the one on standard input, and where the
 // file this run reads cannot be looked up.
 
+// The mark that a run sets on a file it is about to hold, before the open, and
+// keeps until it ends, so that where the open finds the file held another run can
+// be told from another program: heldby gives heldbyother where another run's mark
+// stands, or where no mark can be had, and heldbyprogram where none does. Only
+// Windows, whose share modes any program sets, has marks; elsewhere heldby is
+// heldbyother.
+struct holdmark {
+	char id[40];
+	void* h;
+};
+holdmark markheld(const char* name);
+int heldby(const holdmark& m);
+
+// Waits 10 ms, between two opens of a file that another program may hold.
+void nap();
+
 // Opens the file name for reading, in text mode where the system has one, refuses
 // a directory, and holds the file against writers until the program ends. Returns
 // its descriptor, heldbyother, or -1 with errno set.

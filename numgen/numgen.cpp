@@ -19,6 +19,8 @@ static FILE* createrdata()
 		failx("rdata.txt is in use by another run");
 	if (out.err == sameasstdin)
 		failx("rdata.txt is the same file as standard input");
+	if (out.err == heldbyprogram)
+		failx("rdata.txt is in use by another program");
 	if (!out.f)
 		failc(out.err, "cannot create rdata.txt");
 	return out.f;

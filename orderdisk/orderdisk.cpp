@@ -20,6 +20,8 @@ static infile openrdata()
 	infile in = openin("rdata.txt");
 	if (in.err == heldbyother)
 		failx("rdata.txt is in use by another run");
+	if (in.err == heldbyprogram)
+		failx("rdata.txt is in use by another program");
 	return in;
 }
 
@@ -28,6 +30,8 @@ static FILE* createsorted(int in)
 	outfile out = openoutapart("sorted.txt", in, "rdata.txt");
 	if (out.err == heldbyother)
 		failx("sorted.txt is in use by another run");
+	if (out.err == heldbyprogram)
+		failx("sorted.txt is in use by another program");
 	if (out.err == sameasin)
 		failx("sorted.txt is the same file as rdata.txt");
 	if (out.err == sameasstdin)

@@ -16,6 +16,7 @@
 #include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace e2e {
@@ -270,6 +271,12 @@ static Child spawn(const std::vector<std::string>& args, const fs::path& cwd, co
 	int in[2], out[2], err[2];
 	if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
 		throw std::runtime_error("pipe failed");
+	int master = -1;
+	if (o.console) {
+		master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+		if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+			throw std::runtime_error("no pseudo-terminal");
+	}
 
 	Child c;
 	c.pid = fork();
@@ -278,6 +285,17 @@ static Child spawn(const std::vector<std::string>& args, const fs::path& cwd, co
 	if (c.pid == 0) {
 		if (chdir(cwd.c_str()) != 0)
 			die("chdir");
+		if (o.console) {
+			// The first terminal that a session leader opens becomes its
+			// controlling terminal.
+			const char* name = setsid() < 0 ? nullptr : ptsname(master);
+			int t = name ? open(name, O_RDWR) : -1;
+			if (t < 0)
+				die("pseudo-terminal");
+			for (int fd : {in[0], out[1], err[1]})
+				dup2(t, fd);
+			close(t);
+		}
 		if (!o.stdin_path.empty()) {
 			int f = open(o.stdin_path.c_str(), O_RDONLY);
 			if (f < 0)
@@ -338,6 +356,13 @@ static Child spawn(const std::vector<std::string>& args, const fs::path& cwd, co
 	c.in = in[1];
 	c.out = out[0];
 	c.err = err[0];
+	if (o.console) {
+		for (int fd : {c.in, c.out, c.err})
+			close(fd);
+		c.in = fcntl(master, F_DUPFD_CLOEXEC, 0);
+		c.out = master;
+		c.err = -1;
+	}
 	return c;
 }
 
@@ -352,6 +377,23 @@ Child start(const std::string& prog, const fs::path& cwd, const Options& o)
 	}
 	args.insert(args.end(), o.args.begin(), o.args.end());
 	return spawn(args, cwd, o);
+}
+
+Child startsys(const std::vector<std::string>& args, const fs::path& cwd, const Options& o)
+{
+	std::vector<std::string> all = windows() ? config.runner : std::vector<std::string>{};
+	all.insert(all.end(), args.begin(), args.end());
+	return spawn(all, cwd, o);
+}
+
+std::string sysname(const std::string& prog)
+{
+	std::string name = fs::absolute(fs::path(config.bin) / (prog + config.exe)).string();
+	if (windows()) {
+		std::replace(name.begin(), name.end(), '/', '\\');
+		name = "Z:" + name;
+	}
+	return name;
 }
 
 Result shell(const std::string& script, const fs::path& cwd)

@@ -47,6 +47,7 @@ struct Options {
 	bool nobody = false;           // run as the user nobody where the test runs as root (see reachable)
 	bool nodev = false;            // run with an empty /dev, in a mount namespace of its own (see nodev)
 	std::vector<std::string> args; // command-line arguments
+	bool console = false;          // standard input, output and error on a pseudo-terminal of its own (see Child)
 };
 
 // True when the programs under test are the Windows build.
@@ -93,7 +94,10 @@ void spit(const fs::path& p, const std::string& bytes);
 // A data file of four values, which sorts to 1, 3, 5 and 9.
 inline const std::string four = "5\n3\n9\n1\n";
 
-// A child started with its standard input on a pipe that stays open until wait.
+// A child started with its standard input on a pipe that stays open until wait;
+// with Options::console, in a session of its own whose controlling terminal is a
+// pseudo-terminal that holds all three standard streams, whose master is in (what
+// is typed) and out (what the terminal shows), and err is -1.
 struct Child {
 	pid_t pid = -1;
 	int in = -1;
@@ -102,6 +106,15 @@ struct Child {
 };
 
 Child start(const std::string& prog, const fs::path& cwd, const Options& o = {});
+
+// Starts a program of the system that the programs run on, by its name in args[0]:
+// for a Windows build one of wine's (cmd), under wine; for any other build one of
+// this machine's (/bin/sh), which runs the programs by command.
+Child startsys(const std::vector<std::string>& args, const fs::path& cwd, const Options& o = {});
+
+// The file name of prog as a program of that system gives it: a Windows build's
+// with its drive letter (Z:\...\prog.exe).
+std::string sysname(const std::string& prog);
 Result wait(Child& c, const std::string& input);
 void kill(Child& c);
 

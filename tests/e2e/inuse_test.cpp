@@ -192,5 +192,46 @@ TEST_P(InUse, SecondRunAcrossTheFirst)
 
 INSTANTIATE_TEST_SUITE_P(Pairs, InUse, ::testing::ValuesIn(pairs), named);
 
+// A file held by a program that is no run: on Windows, one open with a share mode
+// that refuses this run's open, as an editor or Excel holds a file. wine's cmd
+// holds the file it sends the output of set /p to, with write access, until a
+// line arrives; the run must name another program, empty nothing, and succeed
+// once the holder has ended.
+struct Held {
+	const char* name;
+	const char* prog;
+	const char* file;
+};
+
+const Held helds[] = {
+	{"NumgenRdata", "numgen", "rdata.txt"},
+	{"OrderdiskRdata", "orderdisk", "rdata.txt"},
+	{"OrderdiskSorted", "orderdisk", "sorted.txt"},
+};
+
+void PrintTo(const Held& h, std::ostream* os) { *os << h.name; }
+
+class HeldByProgram : public Sandbox, public ::testing::WithParamInterface<Held> {};
+
+TEST_P(HeldByProgram, NamesAnotherProgram)
+{
+	if (!windows())
+		GTEST_SKIP() << "only Windows has share modes that any program sets; flock locks are taken by runs alone";
+	const Held& h = GetParam();
+	const std::string other = h.file == std::string("rdata.txt") ? "sorted.txt" : "rdata.txt";
+	spit(dir / other, four);
+	Child holder = startsys({"cmd", "/c", std::string("set /p x= > ") + h.file}, dir);
+	ASSERT_TRUE(until([&] { return fs::exists(dir / h.file); }));
+	Result r = run(h.prog, "4");
+	expect_failure(r, std::string(h.prog) + ": " + h.file + " is in use by another program\n");
+	EXPECT_EQ(slurp(dir / other), four);
+
+	expect_success(wait(holder, "ended\r\n"));
+	spit(data(), four);
+	expect_success(run(h.prog, "4"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HeldByProgram, ::testing::ValuesIn(helds), named);
+
 }  // namespace
 }  // namespace e2e

@@ -1,6 +1,14 @@
-# Runs cpack on the Windows build and fails unless the ZIP holds exactly the three
-# programs, the README and the LICENSE.
+# Runs cpack on the Windows build and fails unless the ZIP is what a Windows user
+# is to get: named for the version (NAME), holding exactly the three programs, the
+# Windows users' README.txt, the README and LICENSE.txt; the programs stripped of
+# every debugging section, each with a version resource that gives the project's
+# version, name, the description of its manual page and the licence's copyright
+# line; README.txt in CR LF line ends, opening with the version, and naming every
+# message that the programs' sources can give on Windows.
 # Arguments: -DCPACK=cpack -DBUILD=the Windows build folder -DOUT=scratch folder
+#   -DNAME=the ZIP's expected file name -DVERSION=the project's version
+#   -DSOURCE=the project's source folder -DOBJDUMP=x86_64-w64-mingw32-objdump
+#   -DSTRINGS=x86_64-w64-mingw32-strings
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -12,9 +20,8 @@ if(NOT rc EQUAL 0)
 endif()
 
 file(GLOB zips ${OUT}/*.zip)
-list(LENGTH zips k)
-if(NOT k EQUAL 1)
-	message(FATAL_ERROR "expected one ZIP in ${OUT}, found: ${zips}")
+if(NOT zips STREQUAL "${OUT}/${NAME}")
+	message(FATAL_ERROR "expected ${OUT}/${NAME} alone, found: ${zips}")
 endif()
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${zips}
@@ -31,8 +38,105 @@ foreach(e IN LISTS entries)
 	endif()
 endforeach()
 list(SORT files)
-set(want LICENSE README.md bin/numgen.exe bin/ordercon.exe bin/orderdisk.exe)
+set(want LICENSE.txt README.md README.txt bin/numgen.exe bin/ordercon.exe bin/orderdisk.exe)
 if(NOT files STREQUAL want)
 	message(FATAL_ERROR "the ZIP holds\n${listing}\nexpected ${want}")
 endif()
 message(STATUS "${zips}: ${files}")
+
+set(unpacked ${OUT}/unpacked)
+file(MAKE_DIRECTORY ${unpacked})
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zips} WORKING_DIRECTORY ${unpacked} RESULT_VARIABLE rc)
+file(GLOB top LIST_DIRECTORIES true ${unpacked}/*)
+if(NOT rc EQUAL 0 OR NOT IS_DIRECTORY "${top}")
+	message(FATAL_ERROR "cannot unpack ${zips} into one folder: ${top}")
+endif()
+
+# The programs.
+file(STRINGS ${SOURCE}/LICENSE copyright REGEX "^Copyright " LIMIT_COUNT 1)
+foreach(prog ordercon numgen orderdisk)
+	set(exe ${top}/bin/${prog}.exe)
+	execute_process(COMMAND ${OBJDUMP} -h ${exe} OUTPUT_VARIABLE sections RESULT_VARIABLE rc)
+	if(NOT rc EQUAL 0)
+		message(FATAL_ERROR "${prog}.exe: objdump failed (${rc})")
+	endif()
+	string(REGEX MATCHALL "[ \t]\\.debug_[a-z_]+" debug "${sections}")
+	if(debug OR NOT sections MATCHES "[ \t]\\.text[ \t]")
+		message(FATAL_ERROR "${prog}.exe ships with debugging sections:${debug}")
+	endif()
+
+	# The resource's keys and values, one string to a line (UTF-16).
+	execute_process(COMMAND ${STRINGS} -el ${exe} OUTPUT_VARIABLE text RESULT_VARIABLE rc)
+	if(NOT rc EQUAL 0)
+		message(FATAL_ERROR "${prog}.exe: strings failed (${rc})")
+	endif()
+	file(STRINGS ${SOURCE}/man/${prog}.1 nd REGEX "^\\.Nd " LIMIT_COUNT 1)
+	string(REGEX REPLACE "^\\.Nd (.)" "\\1" description "${nd}")
+	foreach(pair "FileVersion=${VERSION}" "ProductVersion=${VERSION}" "ProductName=order"
+			"LegalCopyright=${copyright}" "OriginalFilename=${prog}.exe")
+		string(REGEX MATCH "^[^=]+" key "${pair}")
+		string(REGEX REPLACE "^[^=]+=" "" value "${pair}")
+		string(FIND "${text}" "\n${key}\n${value}\n" at)
+		if(at LESS 0)
+			message(FATAL_ERROR "${prog}.exe: no version resource value ${key} \"${value}\"")
+		endif()
+	endforeach()
+	# The description, as the man page has it but for its first letter.
+	string(SUBSTRING "${description}" 1 -1 rest)
+	if(NOT text MATCHES "\nFileDescription\n[A-Z]${rest}\n")
+		message(FATAL_ERROR "${prog}.exe: FileDescription is not \"${description}\"")
+	endif()
+	message(STATUS "${prog}.exe: stripped, version ${VERSION}")
+endforeach()
+
+# README.txt: CR LF throughout, with no other line end, counted byte by byte (a
+# plain file(READ) hands CR LF over as LF).
+file(READ ${top}/README.txt hex HEX)
+string(REGEX REPLACE "(..)" " \\1" bytes "${hex}")
+string(REGEX MATCHALL " 0d 0a" crlf "${bytes}")
+string(REGEX MATCHALL " 0a" lf "${bytes}")
+string(REGEX MATCHALL " 0d" cr "${bytes}")
+list(LENGTH crlf ncrlf)
+list(LENGTH lf nlf)
+list(LENGTH cr ncr)
+if(ncrlf EQUAL 0 OR NOT nlf EQUAL ncrlf OR NOT ncr EQUAL ncrlf)
+	message(FATAL_ERROR "README.txt has ${ncrlf} CR LF, ${nlf} LF and ${ncr} CR: a line end other than CR LF")
+endif()
+file(READ ${top}/README.txt readme)
+string(FIND "${readme}" "order ${VERSION} for 64-bit Windows\n" at)
+if(NOT at EQUAL 0)
+	message(FATAL_ERROR "README.txt does not open with \"order ${VERSION} for 64-bit Windows\"")
+endif()
+# Every message of the sources: the literal of each fail, failc and failx call,
+# with an example in place of each %s and %ld, on a line of README.txt after the
+# program's name. The stand-in for a closed standard stream is never missing on
+# Windows (keepstd), and its message never given there.
+file(GLOB sources ${SOURCE}/*/*.cpp ${SOURCE}/*/*.h)
+set(messages)
+foreach(f IN LISTS sources)
+	if(f MATCHES "/(tests|bench|fuzz|build[^/]*)/")
+		continue()
+	endif()
+	file(STRINGS ${f} calls REGEX "fail[cx]?\\([^\"]*\"[^\"]+\"")
+	foreach(c IN LISTS calls)
+		string(REGEX REPLACE ".*fail[cx]?\\([^\"]*\"([^\"]+)\".*" "\\1" m "${c}")
+		list(APPEND messages "${m}")
+	endforeach()
+endforeach()
+list(REMOVE_DUPLICATES messages)
+list(LENGTH messages k)
+if(k LESS 10)
+	message(FATAL_ERROR "found only ${k} messages in the sources: ${messages}")
+endif()
+foreach(m IN LISTS messages)
+	if(m STREQUAL "cannot open a stand-in for a closed standard stream")
+		continue()
+	endif()
+	string(REGEX REPLACE "([][.*+?^$()|\\\\])" "\\\\\\1" re "${m}")
+	string(REPLACE "%ld" "[0-9]+" re "${re}")
+	string(REPLACE "%s" "[^\n]+" re "${re}")
+	if(NOT readme MATCHES "\n(ordercon|numgen|orderdisk): ${re}(: REASON)?\n")
+		message(FATAL_ERROR "README.txt names no message \"${m}\"")
+	endif()
+endforeach()
+message(STATUS "README.txt: CR LF, version ${VERSION}, ${k} messages of the sources")

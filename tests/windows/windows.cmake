@@ -11,13 +11,14 @@ endif()
 
 find_program(ORDER_MINGW_CXX x86_64-w64-mingw32-g++)
 find_program(ORDER_MINGW_OBJDUMP x86_64-w64-mingw32-objdump)
+find_program(ORDER_MINGW_STRINGS x86_64-w64-mingw32-strings)
 find_program(ORDER_WINE wine)
 find_program(ORDER_WINEBOOT wineboot)
 find_program(ORDER_WINESERVER wineserver)
 find_program(ORDER_SETARCH setarch)
-if(NOT ORDER_MINGW_CXX OR NOT ORDER_MINGW_OBJDUMP OR NOT ORDER_WINE OR NOT ORDER_WINEBOOT
+if(NOT ORDER_MINGW_CXX OR NOT ORDER_MINGW_OBJDUMP OR NOT ORDER_MINGW_STRINGS OR NOT ORDER_WINE OR NOT ORDER_WINEBOOT
 		OR NOT ORDER_WINESERVER OR NOT ORDER_SETARCH)
-	order_tests_left_out("Windows tests" "they need x86_64-w64-mingw32-g++, x86_64-w64-mingw32-objdump, wine, wineboot, wineserver and setarch (apt-get install g++-mingw-w64-x86-64 wine wine64)")
+	order_tests_left_out("Windows tests" "they need x86_64-w64-mingw32-g++, x86_64-w64-mingw32-objdump, x86_64-w64-mingw32-strings, wine, wineboot, wineserver and setarch (apt-get install g++-mingw-w64-x86-64 wine wine64)")
 	return()
 endif()
 
@@ -53,9 +54,10 @@ foreach(e IN LISTS wineenv)
 	list(APPEND envargs --env=${e})
 endforeach()
 
-# order_windows(TARGET PREFIX TOOLCHAIN): the Windows programs built in the folder
-# TARGET with the toolchain file TOOLCHAIN, and their tests, named PREFIX...
-function(order_windows target testprefix toolchain)
+# order_windows(TARGET PREFIX TOOLCHAIN ZIP): the Windows programs built in the
+# folder TARGET with the toolchain file TOOLCHAIN, packed into the ZIP named ZIP,
+# and their tests, named PREFIX...
+function(order_windows target testprefix toolchain zip)
 	set(win ${PROJECT_BINARY_DIR}/${target})
 	ExternalProject_Add(${target}
 		SOURCE_DIR ${PROJECT_SOURCE_DIR}
@@ -80,6 +82,8 @@ function(order_windows target testprefix toolchain)
 	add_test(NAME ${testprefix}package
 		COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DBUILD=${win}
 			-DOUT=${CMAKE_CURRENT_BINARY_DIR}/${target}-package
+			-DNAME=${zip} -DVERSION=${PROJECT_VERSION} -DSOURCE=${PROJECT_SOURCE_DIR}
+			-DOBJDUMP=${ORDER_MINGW_OBJDUMP} -DSTRINGS=${ORDER_MINGW_STRINGS}
 			-P ${CMAKE_CURRENT_LIST_DIR}/package.cmake)
 
 	gtest_discover_tests(e2e
@@ -90,7 +94,7 @@ function(order_windows target testprefix toolchain)
 endfunction()
 
 include(ExternalProject)
-order_windows(windows "windows." mingw-w64.cmake)
+order_windows(windows "windows." mingw-w64.cmake order-${PROJECT_VERSION}-win64.zip)
 if(ORDER_CLANG_CXX)
-	order_windows(windowsclang "windows.clang." mingw-w64-clang.cmake)
+	order_windows(windowsclang "windows.clang." mingw-w64-clang.cmake order-${PROJECT_VERSION}-win64-clang.zip)
 endif()
