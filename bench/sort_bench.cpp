@@ -223,6 +223,26 @@ void runshort(benchmark::State& st, const kernel* with, bool sorted, int32_t len
 	st.SetItemsProcessed(int64_t(st.iterations()) * ranges);
 }
 
+// The leaves of the sort, which the whole sorts reach only among all else:
+// leaves/ARRANGEMENT/LENGTH cuts the same table of 16384 slots into ranges of len
+// slots, each sorted by quicksort once an iteration, which finishes a range of at
+// most 8 slots by its own recursion without a call of partition; items per second
+// are ranges sorted, the copy of the values included.
+void runleaves(benchmark::State& st, bool sorted, int32_t len)
+{
+	const std::vector<int32_t> v = sorted ? sortedvalues() : randomvalues();
+	const int32_t parts = cap / shortslots;
+	int32_t part = 0;
+	for (auto _ : st) {
+		std::copy(v.begin() + part * shortslots, v.begin() + (part + 1) * shortslots, d + 1);
+		part = part + 1 < parts ? part + 1 : 0;
+		for (int32_t l = 1; l + len - 1 <= shortslots; l += len)
+			quicksort(l, l + len - 1);
+		benchmark::ClobberMemory();
+	}
+	st.SetItemsProcessed(int64_t(st.iterations()) * (shortslots / len));
+}
+
 #if defined(__x86_64__)
 // Whether the processor runs the AVX2 kernel of the list.
 bool avx2runs()
@@ -311,6 +331,12 @@ int reg = [] {
 			for (size_t i = 0; i < nkernels; i++)
 				benchmark::RegisterBenchmark(("short/" + std::string(kernels[i].name) + "/" + tail).c_str(),
 				                             [sorted, len, i](benchmark::State& st) { runshort(st, &kernels[i], sorted, len); });
+		}
+	for (bool sorted : {false, true})
+		for (int32_t len : {3, 4, 5, 6, 7, 8}) {
+			std::string tail = std::string(sorted ? "sorted/" : "random/") + std::to_string(len);
+			benchmark::RegisterBenchmark(("leaves/" + tail).c_str(),
+			                             [sorted, len](benchmark::State& st) { runleaves(st, sorted, len); });
 		}
 	return 0;
 }();

@@ -80,3 +80,10 @@ void leaverest();
 // Flushes and closes f, and ends the program through writefailed if that, or any
 // write, failed. f is not to be used afterwards.
 void finish(FILE* f, const char* name);
+
+// Asks the system to map the alen bytes from a and the blen bytes from b now,
+// writable, so that their first writes take no page fault each; in one call where
+// the two lie close together, covering what lies between. Linux has the call since
+// 5.14 (MADV_POPULATE_WRITE); elsewhere, or where the system refuses it, nothing is
+// done: it only saves time.
+void prefault(void* a, size_t alen, void* b, size_t blen);

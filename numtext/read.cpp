@@ -351,4 +351,14 @@ int readvector(int fd, int32_t* v, int32_t count, size_t len) { return readwindo
 
 int readportable(int fd, int32_t* v, int32_t count, size_t len) { return readwindows<portableparse>(fd, v, count, len); }
 
-int readfile(int fd, int32_t* v, int32_t count) { return readvector(fd, v, count, readsize); }
+// The values and the chunk buffer are first written here: they are mapped first,
+// no more of them than count values take, the buffer's share for the writer after
+// the sort as well.
+int readfile(int fd, int32_t* v, int32_t count)
+{
+	if (count > 0) {
+		size_t text = size_t(count) * linemax + 2 * textpad;
+		prefault(v, size_t(count) * sizeof *v, textbuf, text < sizeof textbuf ? text : sizeof textbuf);
+	}
+	return readvector(fd, v, count, readsize);
+}
