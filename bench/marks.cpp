@@ -31,7 +31,8 @@ __attribute__((destructor)) static void report()
 
 extern "C" {
 void __real__Z8prognamePKc(const char* name);
-outfile __real__Z7openoutPKciS0_(const char* name, int in, const char* inname);
+outfile __real__Z7openoutPKc(const char* name);
+outfile __real__Z12openoutapartPKciS0_(const char* name, int in, const char* inname);
 void __real__Z9leaverestv();
 void __real__Z6finishP8_IO_FILEPKc(FILE* f, const char* name);
 size_t __real_fwrite(const void* p, size_t size, size_t k, FILE* f);
@@ -43,10 +44,18 @@ void __wrap__Z8prognamePKc(const char* name)
 	__real__Z8prognamePKc(name);
 }
 
-// The opens end with the result file's.
-outfile __wrap__Z7openoutPKciS0_(const char* name, int in, const char* inname)
+// The opens end with the result file's: numgen's by openout, orderdisk's by
+// openoutapart.
+outfile __wrap__Z7openoutPKc(const char* name)
 {
-	outfile r = __real__Z7openoutPKciS0_(name, in, inname);
+	outfile r = __real__Z7openoutPKc(name);
+	m.opened = now();
+	return r;
+}
+
+outfile __wrap__Z12openoutapartPKciS0_(const char* name, int in, const char* inname)
+{
+	outfile r = __real__Z12openoutapartPKciS0_(name, in, inname);
 	m.opened = now();
 	return r;
 }
