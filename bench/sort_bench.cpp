@@ -36,15 +36,15 @@ int32_t d[cap + 1];
 namespace {
 
 // The plain twin of quicksort: the same recursion over the plain loop.
-void plainsort(int32_t l, int32_t r)
+void scalarquicksort(int32_t l, int32_t r)
 {
 	while (l < r) {
-		int32_t p = plainloop(d, l, r);
+		int32_t p = scalarpartition(d, l, r);
 		if (p - l < r - p) {
-			plainsort(l, p);
+			scalarquicksort(l, p);
 			l = p + 1;
 		} else {
-			plainsort(p + 1, r);
+			scalarquicksort(p + 1, r);
 			r = p;
 		}
 	}
@@ -141,7 +141,7 @@ double comparisons(int k, const std::vector<int32_t>& v)
 // made to run, or nullptr for the one the programs choose.
 void sortquick() { quicksort(1, cap); }
 void sortstd() { std::sort(d + 1, d + cap + 1); }
-void sortplain() { plainsort(1, cap); }
+void sortscalar() { scalarquicksort(1, cap); }
 
 struct sorter {
 	const char* name;
@@ -152,7 +152,7 @@ struct sorter {
 const sorter sorters[] = {
 	{"quicksort", sortquick, nullptr},
 	{"std::sort", sortstd, nullptr},
-	{"plainloop", sortplain, nullptr},
+	{"plainloop", sortscalar, nullptr},
 };
 
 // One sort: a sorter, or quicksort with one kernel of the list (each kernel is
@@ -216,7 +216,7 @@ void runshort(benchmark::State& st, const kernel* with, bool sorted, int32_t len
 		copy();
 		int32_t sum = 0;
 		for (int32_t l = 1; l + len - 1 <= shortslots; l += len)
-			sum += with ? with->partition(l, l + len - 1) : plainloop(d, l, l + len - 1);
+			sum += with ? with->partition(l, l + len - 1) : scalarpartition(d, l, l + len - 1);
 		benchmark::DoNotOptimize(sum);
 		benchmark::ClobberMemory();
 	}

@@ -1,18 +1,19 @@
 // The block partition, written once over a kernel's vector primitives and compiled
-// once for each kernel: sort.cpp includes this file inside each kernel's namespace,
-// the x86 ones inside the target region of their instructions, so that everything
-// here is compiled for that kernel's processor. No include guard, for that reason.
+// once for each kernel: kernels.cpp includes this file inside each kernel's
+// namespace, the x86 ones inside the target region of their instructions, so that
+// everything here is compiled for that kernel's processor. No include guard, for
+// that reason.
 //
 // What it needs from the file that includes it:
 //   from the core: d, block, wide, maskmax, the scans leftscan and rightscan (enum
-//     scan), exchange(i, j), plainrange(l, r), pivot(l, r), plainsplit(l, r),
-//     lowest(m) of a 64-bit mask, and the table bitoffsets (offsets and count of
+//     scan), exchange(i, j), isleaf(l, r), pivot(l, r), leafpartition(l, r),
+//     lowestbit(m) of a 64-bit mask, and the table bitoffsets (offsets and count of
 //     the set bits of each 8-bit mask, and the mask reversed);
 //   from the kernel:
 //     lanes                 slots per vector, 4 or 8
 //     vec                   a vector of lanes slots
-//     loadvec(s)            the vector of the lanes slots from s on
-//     broadcast(p)          the vector with p in every lane
+//     load(s)               the vector of the lanes slots from s on
+//     splat(p)              the vector with p in every lane
 //     passmask(v, pv, sc)   bit i set where the scan sc passes lane i of v: the left
 //                           scan passes v < p, the right scan v > p
 //     nostop(s, len, p, sc) whether no slot of the len from s on (a multiple of 32)
@@ -60,24 +61,23 @@ static inline void addstops(uint8_t* o, int32_t& n, int32_t k, unsigned m)
 // at a time through the table of offsets.
 static int32_t stops(const int32_t* s, int32_t p, uint8_t* o, scan sc)
 {
-	vec pv = broadcast(p);
+	vec pv = splat(p);
 	int32_t n = 0;
 	for (int32_t k = 0; k < block; k += lanes)
-		addstops(o, n, k, stopmask(loadvec(s + k), pv, sc));
+		addstops(o, n, k, stopmask(load(s + k), pv, sc));
 	return n;
 }
 
 // The stops of both scans over len slots from s on (fewer than 2 * block), the
 // left scan's into a and the right's into b, in one pass: each load serves both
-// lists (some 7 % on random values against two passes). Returns the left scan's
-// count and sets nb to the right's.
+// lists (doc/tuning.md). Returns the left scan's count and sets nb to the right's.
 static int32_t bothstops(const int32_t* s, int32_t len, int32_t p, uint8_t* a, uint8_t* b, int32_t& nb)
 {
-	vec pv = broadcast(p);
+	vec pv = splat(p);
 	int32_t na = 0, k = 0;
 	nb = 0;
 	for (; k + lanes <= len; k += lanes) {
-		vec v = loadvec(s + k);
+		vec v = load(s + k);
 		addstops(a, na, k, stopmask(v, pv, leftscan));
 		addstops(b, nb, k, stopmask(v, pv, rightscan));
 	}
@@ -141,12 +141,12 @@ static inline void addpasses(vec v, vec pv, int32_t k, int32_t len, uint64_t& a,
 
 static inline uint64_t bothmasks(const int32_t* s, int32_t len, int32_t p, uint64_t& b)
 {
-	vec pv = broadcast(p);
+	vec pv = splat(p);
 	uint64_t a = 0;
 	b = 0;
 	for (int32_t k = 0; k < len - lanes; k += lanes)
-		addpasses(loadvec(s + k), pv, k, len, a, b);
-	addpasses(loadvec(s + len - lanes), pv, len - lanes, len, a, b);
+		addpasses(load(s + k), pv, k, len, a, b);
+	addpasses(load(s + len - lanes), pv, len - lanes, len, a, b);
 	uint64_t all = ~uint64_t(0) >> (64 - len);
 	b = ~b & all;
 	return ~a & all;
@@ -165,7 +165,7 @@ static int32_t finishbymasks(int32_t lo, int32_t hi, int32_t p)
 	uint64_t a = bothmasks(s, len, p, b);
 	int32_t ak = -1;
 	while (a != 0 && b != 0) {
-		int32_t i = lowest(a), j = len - 1 - lowest(b);
+		int32_t i = lowestbit(a), j = len - 1 - lowestbit(b);
 		if (i >= j)
 			break;
 		int32_t t = s[i];
@@ -175,7 +175,7 @@ static int32_t finishbymasks(int32_t lo, int32_t hi, int32_t p)
 		a &= a - 1;
 		b &= b - 1;
 	}
-	int32_t bk = b != 0 ? len - 1 - lowest(b) : -1;
+	int32_t bk = b != 0 ? len - 1 - lowestbit(b) : -1;
 	return lo + (bk > ak ? bk : ak);
 }
 
@@ -215,8 +215,8 @@ static int32_t finish(int32_t lo, int32_t hi, int32_t p)
 static int32_t blockpartition(int32_t l, int32_t r)
 {
 	assert(l <= r);
-	if (plainrange(l, r))
-		return plainsplit(l, r);
+	if (isleaf(l, r))
+		return leafpartition(l, r);
 	if (r - l + 1 < 2 * block)
 		return finish(l, r, pivot(l, r));
 	int32_t p = pivot(l, r);

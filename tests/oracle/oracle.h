@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-inline int32_t plainloop(int32_t* t, int32_t l, int32_t r)
+inline int32_t scalarpartition(int32_t* t, int32_t l, int32_t r)
 {
 	int32_t p = t[(l + r) / 2];
 	int32_t i = l - 1;

@@ -1,0 +1,246 @@
+// The sort core's partition kernels and their list, best first: on x86-64 AVX2 and
+// SSE2 (every such processor), built there only; on every processor the portable
+// one in plain C++. Each is the block partition of partition-inl.h over the
+// kernel's vector primitives; sort.cpp chooses among them.
+
+#include "kernels.h"
+
+#include "cpu.h"
+#include "loop.h"
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+// The plain loop's partition of a leaf: two slots in closed form, more by the loop.
+// Inline, so that each kernel takes it into its block partition rather than a call.
+static inline int32_t leafpartition(int32_t l, int32_t r)
+{
+	return r - l == 1 ? twoslots(l) : scalarpartition(l, r);
+}
+
+// Slots per block. Offsets within a short range fit a byte; of the sizes tried, 64
+// came nearest the best (doc/tuning.md).
+const int32_t block = 64;
+// A short range, or what the blocks leave, has fewer than 2 * block slots, and its
+// offsets are listed in bytes.
+static_assert(2 * block <= 256, "the offsets of a range left to the lists must fit a byte");
+
+// Slots per step once a block has passed whole: four blocks, enough loads in flight
+// to keep the scan at the cache's bandwidth (doc/tuning.md).
+const int32_t wide = 4 * block;
+static_assert(block % 32 == 0 && wide % 32 == 0, "the no-stop test takes multiples of 32 slots");
+
+// Ranges of leafmax + 1 up to this length, and what the blocks leave of at most
+// this length, are finished from two 64-bit masks of their stops, the rest from
+// lists: a smaller bound was slower (doc/tuning.md).
+const int32_t maskmax = 64;
+static_assert(maskmax <= 64, "a range finished from masks has a bit for each slot in 64");
+
+// The set bit positions of each 8-bit mask, one per byte, in the order of the bits,
+// and how many there are: the offsets that a vector of eight slots adds to a list of
+// stops; and the mask with its eight bits in the opposite order, for a mask of the
+// right scan's stops counted from the right. Vectors of four use the first 16
+// entries.
+struct bittable {
+	uint8_t offs[256][8];
+	uint8_t count[256];
+	uint8_t reversed[256];
+	constexpr bittable() : offs(), count(), reversed()
+	{
+		for (int m = 0; m < 256; m++)
+			for (int b = 0; b < 8; b++)
+				if (m >> b & 1) {
+					offs[m][count[m]++] = uint8_t(b);
+					reversed[m] = uint8_t(reversed[m] | 1 << (7 - b));
+				}
+	}
+};
+constexpr bittable bitoffsets;
+
+// The two scans of Hoare's loop: the left one passes values < p and stops at the
+// rest, the right one passes values > p.
+enum scan { leftscan, rightscan };
+
+// The position of the lowest set bit of m, which is not 0.
+static inline int32_t lowestbit(uint64_t m)
+{
+	return int32_t(__builtin_ctzll(m));
+}
+
+// Each kernel gives partition-inl.h its vector primitives (see the list there),
+// which then makes its block partition, blockpartition, from them.
+
+// The portable kernel, in plain C++ for every processor: vectors of eight slots
+// that the compiler keeps in registers of its own choice.
+namespace portable {
+
+const int32_t lanes = 8;
+
+struct vec {
+	int32_t v[lanes];
+};
+
+static inline vec load(const int32_t* s)
+{
+	vec x;
+	memcpy(x.v, s, sizeof x.v);
+	return x;
+}
+
+static inline vec splat(int32_t p)
+{
+	vec x;
+	for (int32_t i = 0; i < lanes; i++)
+		x.v[i] = p;
+	return x;
+}
+
+static inline unsigned passmask(vec v, vec pv, scan sc)
+{
+	unsigned m = 0;
+	for (int32_t i = 0; i < lanes; i++)
+		m |= unsigned(sc == leftscan ? v.v[i] < pv.v[i] : v.v[i] > pv.v[i]) << i;
+	return m;
+}
+
+// Whether the scan sc passes every value of the len slots from s on, a multiple of
+// lanes: all below p for the left scan, all above it for the right. One chain of
+// and-ed compares a lane, which the optimiser keeps in vector registers, the lanes
+// and-ed into one at the end: faster than one reduction over all the slots left
+// to the optimiser to split (doc/tuning.md).
+template <scan sc>
+static inline bool allpass(const int32_t* s, int32_t len, int32_t p)
+{
+	int32_t a[lanes];
+	for (int32_t i = 0; i < lanes; i++)
+		a[i] = -1;
+	for (int32_t k = 0; k < len; k += lanes)
+		for (int32_t i = 0; i < lanes; i++)
+			a[i] &= -int32_t(sc == leftscan ? s[k + i] < p : s[k + i] > p);
+	int32_t all = a[0];
+	for (int32_t i = 1; i < lanes; i++)
+		all &= a[i];
+	return all != 0;
+}
+
+// No slot stops a scan exactly when it passes every value.
+static bool nostop(const int32_t* s, int32_t len, int32_t p, scan sc)
+{
+	assert(len % 32 == 0);
+	return sc == leftscan ? allpass<leftscan>(s, len, p) : allpass<rightscan>(s, len, p);
+}
+
+#include "partition-inl.h"
+
+}  // namespace portable
+
+#if defined(__x86_64__)
+
+namespace sse2 {
+
+const int32_t lanes = 4;
+using vec = __m128i;
+
+static inline vec load(const int32_t* s) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)); }
+static inline vec splat(int32_t p) { return _mm_set1_epi32(p); }
+
+static inline __m128i passes(__m128i v, __m128i pv, scan sc)
+{
+	return sc == leftscan ? _mm_cmplt_epi32(v, pv) : _mm_cmpgt_epi32(v, pv);
+}
+
+static inline unsigned passmask(vec v, vec pv, scan sc)
+{
+	return unsigned(_mm_movemask_ps(_mm_castsi128_ps(passes(v, pv, sc))));
+}
+
+// SSE2 has no 32-bit max or min: the compares are and-ed, four chains of them.
+static bool nostop(const int32_t* s, int32_t len, int32_t p, scan sc)
+{
+	assert(len % 32 == 0);
+	const __m128i* v = reinterpret_cast<const __m128i*>(s);
+	__m128i pv = _mm_set1_epi32(p);
+	__m128i a0 = passes(_mm_loadu_si128(v), pv, sc);
+	__m128i a1 = passes(_mm_loadu_si128(v + 1), pv, sc);
+	__m128i a2 = passes(_mm_loadu_si128(v + 2), pv, sc);
+	__m128i a3 = passes(_mm_loadu_si128(v + 3), pv, sc);
+	for (int32_t k = 4; k < len / 4; k += 4) {
+		a0 = _mm_and_si128(a0, passes(_mm_loadu_si128(v + k), pv, sc));
+		a1 = _mm_and_si128(a1, passes(_mm_loadu_si128(v + k + 1), pv, sc));
+		a2 = _mm_and_si128(a2, passes(_mm_loadu_si128(v + k + 2), pv, sc));
+		a3 = _mm_and_si128(a3, passes(_mm_loadu_si128(v + k + 3), pv, sc));
+	}
+	__m128i all = _mm_and_si128(_mm_and_si128(a0, a1), _mm_and_si128(a2, a3));
+	return _mm_movemask_epi8(all) == 0xffff;
+}
+
+#include "partition-inl.h"
+
+}  // namespace sse2
+
+AVX2_BEGIN
+namespace avx2 {
+
+const int32_t lanes = 8;
+using vec = __m256i;
+
+static inline vec load(const int32_t* s) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)); }
+static inline vec splat(int32_t p) { return _mm256_set1_epi32(p); }
+
+static inline __m256i passes(__m256i v, __m256i pv, scan sc)
+{
+	return sc == leftscan ? _mm256_cmpgt_epi32(pv, v) : _mm256_cmpgt_epi32(v, pv);
+}
+
+static inline unsigned passmask(vec v, vec pv, scan sc)
+{
+	return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(passes(v, pv, sc))));
+}
+
+// No slot stops the left scan exactly when the largest value is below p, and none
+// stops the right scan when the smallest is above it: a tree of max or min over
+// the loads, then one compare and one test of its mask.
+static inline __m256i fold(__m256i a, __m256i b, scan sc)
+{
+	return sc == leftscan ? _mm256_max_epi32(a, b) : _mm256_min_epi32(a, b);
+}
+
+static bool nostop(const int32_t* s, int32_t len, int32_t p, scan sc)
+{
+	assert(len % 32 == 0);
+	const __m256i* v = reinterpret_cast<const __m256i*>(s);
+	__m256i a0 = _mm256_loadu_si256(v);
+	__m256i a1 = _mm256_loadu_si256(v + 1);
+	__m256i a2 = _mm256_loadu_si256(v + 2);
+	__m256i a3 = _mm256_loadu_si256(v + 3);
+	for (int32_t k = 4; k < len / 8; k += 4) {
+		a0 = fold(a0, _mm256_loadu_si256(v + k), sc);
+		a1 = fold(a1, _mm256_loadu_si256(v + k + 1), sc);
+		a2 = fold(a2, _mm256_loadu_si256(v + k + 2), sc);
+		a3 = fold(a3, _mm256_loadu_si256(v + k + 3), sc);
+	}
+	__m256i all = fold(fold(a0, a1, sc), fold(a2, a3, sc), sc);
+	return _mm256_movemask_epi8(passes(all, _mm256_set1_epi32(p), sc)) == -1;
+}
+
+#include "partition-inl.h"
+
+}  // namespace avx2
+AVX2_END
+
+#endif
+
+const kernel kernels[] = {
+#if defined(__x86_64__)
+	{"avx2", hasavx2, avx2::blockpartition},
+	{"sse2", everywhere, sse2::blockpartition},
+#endif
+	{"portable", everywhere, portable::blockpartition},
+};
+const size_t nkernels = sizeof kernels / sizeof kernels[0];
