@@ -14,10 +14,10 @@
 //                                  lengths of sorted.txt's batches, measured before
 //   floor batch                    prints writebatch, the values of one such batch
 
-#include "draw.h"
-#include "fail.h"
-#include "files.h"
-#include "numtext.h"
+#include "fail/fail.h"
+#include "files/files.h"
+#include "numgen/draw.h"
+#include "numtext/numtext.h"
 
 #include <cerrno>
 #include <cstdlib>

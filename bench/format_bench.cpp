@@ -7,8 +7,8 @@
 // run.sh runs them with repetitions interleaved at random, so that a burst of
 // other jobs on the machine falls on all of them alike, and quotes the medians.
 
-#include "lines.h"
-#include "numtext.h"
+#include "numtext/lines.h"
+#include "numtext/numtext.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,7 +12,7 @@
 
 #include "marks.h"
 
-#include "files.h"
+#include "files/files.h"
 
 #include <cstdio>
 

@@ -5,8 +5,8 @@
 // iteration reads the whole file from the start through the system's read, as
 // orderdisk does; the file stays in the page cache.
 
-#include "numtext.h"
-#include "parse.h"
+#include "numtext/numtext.h"
+#include "numtext/parse.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,10 +14,10 @@
 // list; items per second are ranges partitioned; short/copy is the copy of the
 // values into the table alone, which each of them includes.
 
-#include "cpu.h"
-#include "kernels.h"
-#include "oracle.h"
-#include "sort.h"
+#include "core/kernels.h"
+#include "core/sort.h"
+#include "cpu/cpu.h"
+#include "oracle/oracle.h"
 
 #include <benchmark/benchmark.h>
 

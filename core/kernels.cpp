@@ -5,7 +5,7 @@
 
 #include "kernels.h"
 
-#include "cpu.h"
+#include "cpu/cpu.h"
 #include "loop.h"
 
 #include <cassert>

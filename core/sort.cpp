@@ -1,6 +1,6 @@
 #include "sort.h"
 
-#include "cpu.h"
+#include "cpu/cpu.h"
 #include "kernels.h"
 #include "loop.h"
 

@@ -3,7 +3,7 @@
 
 #include "files.h"
 
-#include "fail.h"
+#include "fail/fail.h"
 #include "sysio.h"
 
 #include <cerrno>

@@ -10,8 +10,8 @@
 // with reads of several lengths, so that the ends of chunks and of the vector
 // parse's windows fall everywhere.
 
-#include "numtext.h"
-#include "parse.h"
+#include "numtext/numtext.h"
+#include "numtext/parse.h"
 
 #include <cstdint>
 #include <cstdio>

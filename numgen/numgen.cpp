@@ -2,9 +2,9 @@
 // numbers from the C library's generator, one per line, to rdata.txt.
 
 #include "draw.h"
-#include "fail.h"
-#include "files.h"
-#include "numtext.h"
+#include "fail/fail.h"
+#include "files/files.h"
+#include "numtext/numtext.h"
 
 #include <ctime>
 

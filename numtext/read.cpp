@@ -4,8 +4,8 @@
 
 #include "numtext.h"
 
-#include "fail.h"
-#include "files.h"
+#include "fail/fail.h"
+#include "files/files.h"
 #include "parse.h"
 #include "parseforms.h"
 #include "textbuf.h"

@@ -2,7 +2,7 @@
 
 #include "numtext.h"
 
-#include "files.h"
+#include "files/files.h"
 #include "lines.h"
 
 #include <cerrno>

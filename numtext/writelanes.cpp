@@ -6,7 +6,7 @@
 
 #include "lines.h"
 
-#include "cpu.h"
+#include "cpu/cpu.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 // ordercon: reads a count and that many numbers from standard input and writes
 // them to standard output in ascending order, one per line.
 
-#include "fail.h"
-#include "files.h"
-#include "numtext.h"
-#include "sort.h"
+#include "core/sort.h"
+#include "fail/fail.h"
+#include "files/files.h"
+#include "numtext/numtext.h"
 
 // 32 slots: slot 0 is never used, so 31 values fit.
 const int32_t cap = 31;

@@ -1,10 +1,10 @@
 // orderdisk: reads a count from standard input, sorts that many numbers from
 // rdata.txt and writes them to sorted.txt in ascending order, one per line.
 
-#include "fail.h"
-#include "files.h"
-#include "numtext.h"
-#include "sort.h"
+#include "core/sort.h"
+#include "fail/fail.h"
+#include "files/files.h"
+#include "numtext/numtext.h"
 
 // 131072 slots: slot 0 is never used, so 131071 values fit.
 const int32_t cap = 131071;

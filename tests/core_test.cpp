@@ -2,9 +2,9 @@
 // slots around a range that neither may touch, for each kernel; and the choice of
 // kernel.
 
-#include "kernels.h"
-#include "oracle.h"
-#include "sort.h"
+#include "core/kernels.h"
+#include "core/sort.h"
+#include "oracle/oracle.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The choice of the first form of a list that the processor runs (cpu.h), on lists
 // whose tests give set answers and note each call.
 
-#include "cpu.h"
+#include "cpu/cpu.h"
 
 #include "testutil.h"
 

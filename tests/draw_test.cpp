@@ -1,7 +1,7 @@
 // numgen's batches of the generator against the C library's own srand and rand: the
 // same values in the same order for every seed, whatever the sizes of the batches.
 
-#include "draw.h"
+#include "numgen/draw.h"
 
 #include <gtest/gtest.h>
 

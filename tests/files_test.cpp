@@ -3,7 +3,7 @@
 // (the data file, standard input), however links lead there; and the mapping of
 // memory ahead of its first writes.
 
-#include "files.h"
+#include "files/files.h"
 
 #include "testutil.h"
 

@@ -3,8 +3,8 @@
 // at every batch length, and against the portable form on every 32-bit value; and
 // the choice the writer makes among them.
 
-#include "lines.h"
-#include "numtext.h"
+#include "numtext/lines.h"
+#include "numtext/numtext.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>

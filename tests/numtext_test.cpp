@@ -1,9 +1,9 @@
 // Reading and writing the number list form: the cases of the "%d" rules, and the
 // C library's own "%d" as the reference on random texts.
 
-#include "files.h"
-#include "numtext.h"
-#include "parse.h"
+#include "files/files.h"
+#include "numtext/numtext.h"
+#include "numtext/parse.h"
 #include "testutil.h"
 
 #include <gtest/gtest.h>

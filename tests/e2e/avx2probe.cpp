@@ -3,7 +3,7 @@
 // in an illegal instruction. The qemu test uses it to show that the processor
 // model it runs orderdisk on is one where the AVX2 kernel cannot run.
 
-#include "kernels.h"
+#include "core/kernels.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,7 +3,7 @@
 // so a right sorted.txt shows that the program chose the SSE2 one.
 
 #include "harness.h"
-#include "oracle.h"
+#include "oracle/oracle.h"
 
 #include <csignal>
 #include <random>

@@ -2,7 +2,7 @@
 // output, standard error and exit status compared byte for byte.
 
 #include "harness.h"
-#include "oracle.h"
+#include "oracle/oracle.h"
 
 #include <algorithm>
 #include <random>
