@@ -7,11 +7,11 @@
 
 extern "C" {
 void __real__Z10writedrawnP8_IO_FILEPKciPFvPiiE(FILE* f, const char* name, int32_t count,
-                                                 void (*draw)(int32_t* v, int32_t k));
+                                                void (*draw)(int32_t* v, int32_t k));
 void __real__Z8drawrandPii(int32_t* v, int32_t k);
 
 void __wrap__Z10writedrawnP8_IO_FILEPKciPFvPiiE(FILE* f, const char* name, int32_t count,
-                                                 void (*draw)(int32_t* v, int32_t k))
+                                                void (*draw)(int32_t* v, int32_t k))
 {
 	__real__Z10writedrawnP8_IO_FILEPKciPFvPiiE(f, name, count, draw);
 	m.formatted = now();

@@ -10,7 +10,7 @@
 
 struct marks {
 	uint64_t main, opened, counted, loaded, sorted, formatted, closed;  // ends
-	uint64_t read, write, draw;                                          // sums
+	uint64_t read, write, draw;                                         // sums
 };
 extern marks m;
 

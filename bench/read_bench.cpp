@@ -77,7 +77,7 @@ int reg = [] {
 		for (const parse& p : parses)
 			benchmark::RegisterBenchmark((std::string(p.name) + "/" + t.name).c_str(),
 			                             [&t, &p](benchmark::State& st) { run(st, t, p); })
-			    ->Unit(benchmark::kMillisecond);
+				->Unit(benchmark::kMillisecond);
 	return 0;
 }();
 

@@ -310,16 +310,16 @@ int reg = [] {
 		for (const sorter& s : sorters)
 			benchmark::RegisterBenchmark((std::string(s.name) + "/" + shapes[k].name).c_str(),
 			                             [k, &s](benchmark::State& st) { run(st, k, s, nullptr); })
-			    ->Unit(benchmark::kMillisecond);
+				->Unit(benchmark::kMillisecond);
 		for (size_t i = 0; i < nkernels; i++)
 			benchmark::RegisterBenchmark((std::string(kernels[i].name) + "/" + shapes[k].name).c_str(),
 			                             [k, i](benchmark::State& st) { run(st, k, sorters[0], &kernels[i]); })
-			    ->Unit(benchmark::kMillisecond);
+				->Unit(benchmark::kMillisecond);
 #if defined(__x86_64__)
 		if (shapes[k].scan != 0)
 			benchmark::RegisterBenchmark((std::string("bound/") + shapes[k].name).c_str(),
 			                             [k](benchmark::State& st) { bound(st, shapes[k]); })
-			    ->Unit(benchmark::kMillisecond);
+				->Unit(benchmark::kMillisecond);
 #endif
 	}
 	benchmark::RegisterBenchmark("short/copy", [](benchmark::State& st) { runshort(st, nullptr, false, 0); });

@@ -65,7 +65,10 @@ constexpr bittable bitoffsets;
 
 // The two scans of Hoare's loop: the left one passes values < p and stops at the
 // rest, the right one passes values > p.
-enum scan { leftscan, rightscan };
+enum scan {
+	leftscan,
+	rightscan
+};
 
 // The position of the lowest set bit of m, which is not 0.
 static inline int32_t lowestbit(uint64_t m)

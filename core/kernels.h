@@ -25,4 +25,3 @@ extern const size_t nkernels;
 // that sets it to the first kernel of the list that this processor runs, on the
 // first call; the tests and benchmarks set it themselves.
 extern int32_t (*chosenkernel)(int32_t l, int32_t r);
-

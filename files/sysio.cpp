@@ -270,9 +270,9 @@ void prefault(void*, size_t, void*, size_t) {}
 
 #else
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
-#include <cstdint>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -583,6 +583,8 @@ void prefault(void* a, size_t alen, void* b, size_t blen)
 		populate(a0 < b0 ? a0 : b0, a1 > b1 ? a1 : b1);
 }
 #else
-void prefault(void*, size_t, void*, size_t) {}
+void prefault(void*, size_t, void*, size_t)
+{
+}
 #endif
 #endif

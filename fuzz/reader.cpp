@@ -13,9 +13,9 @@
 #include "numtext/numtext.h"
 #include "numtext/parse.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <sys/mman.h>

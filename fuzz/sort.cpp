@@ -15,8 +15,8 @@
 // (9 to 64 slots, whose last vector ends at r), the lists and the blocks. The seeds
 // named masks-*, lists-* and two-slots start the fuzzer on them.
 
-#include "core/kernels.h"
 #include "core/sort.h"
+#include "core/kernels.h"
 #include "oracle/oracle.h"
 
 #include <sanitizer/asan_interface.h>

@@ -152,9 +152,9 @@ static char* const filebuf = textbuf + textpad;
 // The chunk of the file being parsed, in filebuf, and the file it comes from. Only
 // refill touches the file; the parse keeps p and e in registers between refills.
 struct filereader {
-	int fd;       // -1 once the file has ended or a read has failed
-	int err;      // the error number of the read that failed, or 0
-	size_t len;   // bytes per read
+	int fd;      // -1 once the file has ended or a read has failed
+	int err;     // the error number of the read that failed, or 0
+	size_t len;  // bytes per read
 	const char* p;
 	const char* e;
 

@@ -92,7 +92,10 @@ struct factors {
 
 static inline vec opaque(vec x)
 {
+	// Kept on one line: clang-format breaks an asm statement at each colon.
+	// clang-format off
 	asm("" : "+x"(x));
+	// clang-format on
 	return x;
 }
 
@@ -156,7 +159,9 @@ static inline char* group(char* e, const int32_t* v, const factors& k)
 	// Read back from memory, one load each, rather than by the two extractions from
 	// the registers that GCC makes of them, two instructions each, which cost more
 	// than the loads (doc/tuning.md).
+	// clang-format off
 	asm("" : : "r"(at), "r"(all) : "memory");
+	// clang-format on
 
 	// Step 8: the words 2 to 7 of each value's line, transposed so that value i's
 	// are in r[i] (in each half). Words 0 and 1 take a copy of 2 and 3: they lie

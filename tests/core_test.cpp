@@ -100,8 +100,7 @@ const Split splits[] = {
 	{"EightAscending", {1, 2, 3, 4, 5, 6, 7, 8}, 1, 8, 4, {1, 2, 3, 4, 5, 6, 7, 8}},
 	{"AdversaryFirstSplit", {2, 4, 1, 3, 5}, 1, 5, 1, {1, 4, 2, 3, 5}},
 	{"OneSlot", {4, 9, 6}, 3, 3, 3, {4, 9, 6}},
-	{"Extremes", {INT32_MAX, INT32_MIN, 0, INT32_MIN, INT32_MAX}, 1, 5, 3,
-	 {INT32_MIN, INT32_MIN, 0, INT32_MAX, INT32_MAX}},
+	{"Extremes", {INT32_MAX, INT32_MIN, 0, INT32_MIN, INT32_MAX}, 1, 5, 3, {INT32_MIN, INT32_MIN, 0, INT32_MAX, INT32_MAX}},
 };
 
 void PrintTo(const Split& s, std::ostream* os) { *os << s.name; }
@@ -232,7 +231,7 @@ TEST_P(PlainLoopSplits, SameTableAndSplitAtEveryLength)
 				int32_t j = partition(l, r);
 				ASSERT_EQ(j, wj) << "range " << l << ".." << r << ", shape " << shape;
 				ASSERT_TRUE(std::equal(d, d + r + 2, want.begin()))
-				    << "range " << l << ".." << r << ", shape " << shape;
+					<< "range " << l << ".." << r << ", shape " << shape;
 			}
 }
 
@@ -256,11 +255,11 @@ const ShortShape shortshapes[] = {
 	{"FourValues", [](int32_t, int32_t, std::mt19937& g) { return int32_t(g() % 4); }, 24},
 	{"SmallSigned", [](int32_t, int32_t, std::mt19937& g) { return int32_t(g() % 7) - 3; }, 24},
 	{"Extremes",
-	 [](int32_t, int32_t, std::mt19937& g) {
+         [](int32_t, int32_t, std::mt19937& g) {
 		 const int32_t v[] = {INT32_MIN, INT32_MIN + 1, -1, 0, INT32_MAX - 1, INT32_MAX};
 		 return v[g() % 6];
 	 },
-	 24},
+         24},
 	{"SparseLarger", [](int32_t, int32_t, std::mt19937& g) { return int32_t(g() % 16 == 0); }, 8},
 	{"AllEqual", [](int32_t, int32_t, std::mt19937&) { return int32_t(7); }, 1},
 	{"Ascending", [](int32_t k, int32_t, std::mt19937&) { return k; }, 1},
@@ -319,7 +318,7 @@ TEST_P(ShortRanges, PlainLoopSplitsAndSortedTables)
 					quicksort(l, r);
 				}
 				ASSERT_TRUE(std::equal(d, d + r + 2, sorted.begin()))
-				    << "quicksort on " << l << ".." << r << ", draw " << draw;
+					<< "quicksort on " << l << ".." << r << ", draw " << draw;
 			}
 }
 

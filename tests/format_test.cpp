@@ -133,7 +133,7 @@ TEST_P(LineForm, EveryValueAsPortable)
 {
 #if !defined(EVERY_VALUE)
 	GTEST_SKIP() << "only in an optimised native build: unoptimised and under the sanitizers, "
-	                "or under qemu-user, where only the portable form runs, it takes hours";
+			"or under qemu-user, where only the portable form runs, it takes hours";
 #else
 	const makelines lines = GetParam().lines;
 	if (lines == portablelines)

@@ -169,7 +169,8 @@ TEST(ReadOracle, SameAsLibraryScanf)
 		int tokens = int(rng() % 12);
 		for (int t = 0; t < tokens; t++) {
 			switch (rng() % 8) {
-			case 0: case 1: text += space[rng() % space.size()]; break;
+			case 0:
+			case 1: text += space[rng() % space.size()]; break;
 			case 2: text += "+-"[rng() % 2]; break;
 			case 3: text += junk[rng() % junk.size()]; break;
 			default: {
@@ -328,12 +329,17 @@ TEST_P(ReadPaths, SameAsStreamReader)
 		size_t numbers = 0;
 		for (int t = int(rng() % 40); t > 0; t--) {
 			switch (rng() % 10) {
-			case 0: case 1: case 2:
+			case 0:
+			case 1:
+			case 2:
 				for (size_t k = rng() % 4 ? 1 + rng() % 3 : rng() % 70; k > 0; k--)
 					text += space[rng() % space.size()];
 				break;
 			case 3: text += "+-"[rng() % 2]; break;
-			case 4: if (rng() % 8 == 0) text += junk[rng() % junk.size()]; break;
+			case 4:
+				if (rng() % 8 == 0)
+					text += junk[rng() % junk.size()];
+				break;
 			default:
 				if (rng() % 3 == 0)
 					text += "+-"[rng() % 2];
@@ -346,7 +352,7 @@ TEST_P(ReadPaths, SameAsStreamReader)
 		Reads want = readall(text, numbers + 2);
 		for (size_t len : lengths)
 			ASSERT_EQ(parsed(p, text, want.size(), len), want)
-			        << p.name << " parse, reads of " << len << " bytes, text: \"" << text << "\"";
+				<< p.name << " parse, reads of " << len << " bytes, text: \"" << text << "\"";
 	}
 }
 
@@ -374,7 +380,7 @@ TEST_P(ReadPaths, EveryOffset)
 			Reads want = readall(text, 40);
 			for (size_t len : chunks)
 				ASSERT_EQ(parsed(p, text, want.size(), len), want)
-				        << p.name << " parse, reads of " << len << " bytes, \"" << s << "\" at byte " << at;
+					<< p.name << " parse, reads of " << len << " bytes, \"" << s << "\" at byte " << at;
 		}
 }
 

@@ -44,10 +44,10 @@ const Case cases[] = {
 	{"NumgenBeyondWhatIsKept", "numgen", 1000, "rdata.txt", "numgen: error writing rdata.txt: No space left on device\n"},
 	{"NumgenWithinWhatIsKept", "numgen", 5, "rdata.txt", ""},
 	{"OrderdiskBeyondWhatIsKept", "orderdisk", 1000, "sorted.txt",
-	 "orderdisk: error writing sorted.txt: No space left on device\n"},
+         "orderdisk: error writing sorted.txt: No space left on device\n"},
 	{"OrderdiskWithinWhatIsKept", "orderdisk", 4, "sorted.txt", ""},
 	{"OrderconBeyondWhatIsKept", "ordercon", 31, "out.txt",
-	 "ordercon: error writing standard output: No space left on device\n"},
+         "ordercon: error writing standard output: No space left on device\n"},
 	{"OrderconWithinWhatIsKept", "ordercon", 3, "out.txt", ""},
 };
 

@@ -37,17 +37,17 @@ struct Result {
 };
 
 struct Options {
-	bool stdout_full = false;      // standard output on /dev/full
-	std::string stdin_path;        // standard input read from this file or folder instead of the pipe
-	int stdin_fd = -1;             // standard input on this descriptor of the test instead of the pipe
-	std::vector<int> closed;       // standard descriptors (0, 1, 2) closed in the child
-	std::string stdout_path;       // standard output written to this file, created or emptied, instead of the pipe
-	long stack_limit = 0;          // RLIMIT_STACK in bytes for the child, 0 to leave it
-	long files_limit = 0;          // RLIMIT_NOFILE for the child, 0 to leave it
-	bool nobody = false;           // run as the user nobody where the test runs as root (see reachable)
-	bool nodev = false;            // run with an empty /dev, in a mount namespace of its own (see nodev)
-	std::vector<std::string> args; // command-line arguments
-	bool console = false;          // standard input, output and error on a pseudo-terminal of its own (see Child)
+	bool stdout_full = false;       // standard output on /dev/full
+	std::string stdin_path;         // standard input read from this file or folder instead of the pipe
+	int stdin_fd = -1;              // standard input on this descriptor of the test instead of the pipe
+	std::vector<int> closed;        // standard descriptors (0, 1, 2) closed in the child
+	std::string stdout_path;        // standard output written to this file, created or emptied, instead of the pipe
+	long stack_limit = 0;           // RLIMIT_STACK in bytes for the child, 0 to leave it
+	long files_limit = 0;           // RLIMIT_NOFILE for the child, 0 to leave it
+	bool nobody = false;            // run as the user nobody where the test runs as root (see reachable)
+	bool nodev = false;             // run with an empty /dev, in a mount namespace of its own (see nodev)
+	std::vector<std::string> args;  // command-line arguments
+	bool console = false;           // standard input, output and error on a pseudo-terminal of its own (see Child)
 };
 
 // True when the programs under test are the Windows build.

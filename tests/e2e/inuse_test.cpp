@@ -22,7 +22,7 @@ namespace {
 
 struct Pair {
 	const char* name;
-	const char* first;   // started first
+	const char* first;  // started first
 	int32_t n1;
 	const char* second;  // started while the first waits or runs
 	int32_t n2;
@@ -129,7 +129,7 @@ protected:
 			serial = serial || (f.data == data && f.sorted == sorted);
 		}
 		EXPECT_TRUE(serial) << "the files are not what the runs that succeeded leave one after the other: "
-		                    << "rdata.txt has " << v.size() << " numbers, sorted.txt " << sorted.size() << " bytes";
+				    << "rdata.txt has " << v.size() << " numbers, sorted.txt " << sorted.size() << " bytes";
 	}
 
 	Files before;

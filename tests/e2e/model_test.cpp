@@ -150,7 +150,8 @@ struct Gen {
 		std::string s;
 		switch (below(8)) {
 		case 0: s = "+"; break;
-		case 1: case 2: s = "-"; break;
+		case 1:
+		case 2: s = "-"; break;
 		default: break;
 		}
 		if (chance(10))
@@ -290,7 +291,8 @@ TEST_P(Model, Ordercon)
 		Expect got{r.out, r.err, r.status, {}};
 		if (!same(want, got) || !listing(dir).empty()) {
 			ADD_FAILURE() << "run " << k << ", standard input " << escaped(in) << "\nthe model:\n"
-			              << shown(want) << "ordercon:\n" << shown(got) << "  files left: " << listing(dir).size();
+				      << shown(want) << "ordercon:\n"
+				      << shown(got) << "  files left: " << listing(dir).size();
 			return;
 		}
 	}
@@ -323,9 +325,11 @@ TEST_P(Model, Orderdisk)
 		bool kept = !file || slurp(data()) == *file;
 		if (!same(want, got) || files != wantfiles || !kept) {
 			ADD_FAILURE() << "run " << k << ", standard input " << escaped(in) << ", rdata.txt "
-			              << (file ? escaped(*file) : "absent") << "\nthe model:\n" << shown(want)
-			              << "orderdisk:\n" << shown(got) << "  rdata.txt " << (kept ? "unchanged" : "changed")
-			              << ", " << files.size() << " files in the folder";
+				      << (file ? escaped(*file) : "absent") << "\nthe model:\n"
+				      << shown(want)
+				      << "orderdisk:\n"
+				      << shown(got) << "  rdata.txt " << (kept ? "unchanged" : "changed")
+				      << ", " << files.size() << " files in the folder";
 			return;
 		}
 	}

@@ -41,10 +41,10 @@ const Case cases[] = {
 	{"LoneSign", "2 - 5", "0\n5\n", "", 0},
 	{"SignBeforeSign", "2 +-5 6", "-5\n0\n", "", 0},
 	{"TooLargeClamps", "3 99999999999999999999 -99999999999999999999 2147483648",
-	 "-2147483648\n2147483647\n2147483647\n", "", 0},
+         "-2147483648\n2147483647\n2147483647\n", "", 0},
 	{"HugeCountIsOutOfRange", "99999999999", "", "ordercon: count out of range, more than the 31 values that fit\n", 1},
 	{"CountJustBeyondRangeIsOutOfRange", "+0002147483648", "",
-	 "ordercon: count out of range, more than the 31 values that fit\n", 1},
+         "ordercon: count out of range, more than the 31 values that fit\n", 1},
 	{"LargestCountIsNamed", "2147483647", "", "ordercon: count 2147483647 is more than the 31 values that fit\n", 1},
 	{"CountBelowRangeIsNegative", "-99999999999 5", "", "", 0},
 	{"CountWithManyZerosIsNamed", "0000000000000000000040", "", "ordercon: count 40 is more than the 31 values that fit\n", 1},
@@ -79,7 +79,8 @@ TEST_F(Ordercon, SortsAFullTable)
 	std::vector<int64_t> v;
 	std::string in = "31";
 	for (int64_t i = 0; i < 31; i++) {
-		int64_t x = i == 0 ? INT32_MAX : i == 30 ? INT32_MIN : (40 - i) / 2 * 1000 - 7000;
+		int64_t x = i == 0 ? INT32_MAX : i == 30 ? INT32_MIN
+		                                         : (40 - i) / 2 * 1000 - 7000;
 		v.push_back(x);
 		in += " " + std::to_string(x);
 	}

@@ -114,7 +114,9 @@ TEST_F(Orderdisk, SortsAFullTableWithExtremes)
 		switch (i % 16) {
 		case 0: v.push_back(INT32_MIN); break;
 		case 1: v.push_back(INT32_MAX); break;
-		case 2: case 3: case 4: v.push_back(few(rng)); break;
+		case 2:
+		case 3:
+		case 4: v.push_back(few(rng)); break;
 		default: v.push_back(any(rng)); break;
 		}
 	}
@@ -194,7 +196,7 @@ TEST_F(Orderdisk, DataCreatedAfterTheStartIsNotUsed)
 // data, so the run refuses before it empties anything, whatever the count.
 struct Alias {
 	const char* name;
-	bool symbolic;      // a symbolic link, or else a hard link
+	bool symbolic;  // a symbolic link, or else a hard link
 	const char* count;
 };
 
@@ -266,7 +268,7 @@ const Unopened unopened[] = {
 	{"BothDanglingCountZero", Stage::BothDangling, "0", samefile.c_str()},
 	{"DanglingElsewhereCountZero", Stage::DanglingElsewhere, "0", ""},
 	{"DanglingElsewhereCountThree", Stage::DanglingElsewhere, "3",
-	 "orderdisk: cannot open rdata.txt: No such file or directory\n"},
+         "orderdisk: cannot open rdata.txt: No such file or directory\n"},
 	{"DanglingElsewhereDataCountFour", Stage::DanglingElsewhereData, "4", ""},
 };
 
@@ -282,7 +284,7 @@ TEST_P(OrderdiskUnopened, SortedFileLeadsToADataFileNotOpened)
 	                 u.stage == Stage::WriteOnlyApart;
 	if (writeonly && windows())
 		GTEST_SKIP() << "Windows has no mode 200, which wine could stage only for a user other than root, "
-		                "who cannot use this run's wine prefix";
+				"who cannot use this run's wine prefix";
 	std::string why;
 	if (writeonly && !reachable("orderdisk", &why))
 		GTEST_SKIP() << why;

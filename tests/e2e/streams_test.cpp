@@ -120,7 +120,7 @@ TEST_P(StreamsReadError, FailsJustAfterTheDigits)
 		GTEST_SKIP() << "wine's console hands a program a terminal's input by whole lines, so a read cannot fail within a number";
 	if (emulated() && c.source == Source::Terminal)
 		GTEST_SKIP() << "under qemu-user the program waits in the host's system calls, which this test, built for "
-		                "the emulated processor, cannot name";
+				"the emulated processor, cannot name";
 	spit(data(), four);
 	if (c.output)
 		spit(dir / c.output, "old\n");
@@ -281,12 +281,12 @@ struct Closed {
 	const char* name;
 	const char* prog;
 	std::vector<int> closed;
-	std::string in;        // standard input, or with folder a folder in its place
+	std::string in;  // standard input, or with folder a folder in its place
 	bool folder;
 	int status;
-	std::string err;       // standard error, "\n" standing for the line end
-	const char* output;    // the file it writes, or nullptr
-	bool empty;            // whether that file must be empty
+	std::string err;     // standard error, "\n" standing for the line end
+	const char* output;  // the file it writes, or nullptr
+	bool empty;          // whether that file must be empty
 };
 
 const Closed closeds[] = {
@@ -296,8 +296,7 @@ const Closed closeds[] = {
 	{"OrderdiskNoStandardOutput", "orderdisk", {1}, "4", false, 0, "", "sorted.txt", false},
 	{"NumgenNoStandardErrorFolderIn", "numgen", {2}, "", true, 1, "", "rdata.txt", true},
 	{"NumgenNoStandardInput", "numgen", {0}, "", false, 0, "", "rdata.txt", true},
-	{"OrderconNoStandardOutput", "ordercon", {1}, "3 2 1 3", false, 1,
-	 "ordercon: error writing standard output: Bad file descriptor\n", nullptr, false},
+	{"OrderconNoStandardOutput", "ordercon", {1}, "3 2 1 3", false, 1, "ordercon: error writing standard output: Bad file descriptor\n", nullptr, false},
 	{"OrderconNoStandardInput", "ordercon", {0}, "", false, 0, "", nullptr, false},
 };
 
@@ -311,7 +310,7 @@ TEST_P(StreamsClosed, NoFileTakesAStandardNumber)
 	bool nodev = std::get<1>(GetParam());
 	if (windows())
 		GTEST_SKIP() << "the Windows C run time keeps descriptors 0 to 2 for the standard streams, and wine opens "
-		                "files of its own on closed ones (the closed-stream tests above cover what it can stage)";
+				"files of its own on closed ones (the closed-stream tests above cover what it can stage)";
 	std::string why;
 	if (nodev && !e2e::nodev(&why))
 		GTEST_SKIP() << why;
@@ -341,8 +340,8 @@ TEST_P(StreamsClosed, NoFileTakesAStandardNumber)
 
 INSTANTIATE_TEST_SUITE_P(Cases, StreamsClosed, ::testing::Combine(::testing::ValuesIn(closeds), ::testing::Bool()),
                          [](const auto& p) {
-	                         return std::string(std::get<0>(p.param).name) + (std::get<1>(p.param) ? "WithoutDev" : "");
-                         });
+				 return std::string(std::get<0>(p.param).name) + (std::get<1>(p.param) ? "WithoutDev" : "");
+			 });
 
 // Where not even a pipe can be had for a closed descriptor (no descriptor is free
 // beside the standard ones), the run ends before it opens anything.
@@ -386,11 +385,11 @@ const Unread unreads[] = {
 	{"NumgenCount", "numgen", "3 100 200\n", "", 0, "", " 100 200\n"},
 	{"OrderdiskCount", "orderdisk", "2\n100\n", "", 0, "", "\n100\n"},
 	{"OrderconRefusedCount", "ordercon", "40 rest\n", "", 1,
-	 "ordercon: count 40 is more than the 31 values that fit\n", " rest\n"},
+         "ordercon: count 40 is more than the 31 values that fit\n", " rest\n"},
 	{"OrderconRefusedCountLineEndAfter", "ordercon", "32\n1 2\n", "", 1,
-	 "ordercon: count 32 is more than the 31 values that fit\n", "\n1 2\n"},
+         "ordercon: count 32 is more than the 31 values that fit\n", "\n1 2\n"},
 	{"OrderdiskRefusedCount", "orderdisk", "131072 rest\n", "", 1,
-	 "orderdisk: count 131072 is more than the 131071 values that fit\n", " rest\n"},
+         "orderdisk: count 131072 is more than the 131071 values that fit\n", " rest\n"},
 };
 
 void PrintTo(const Unread& u, std::ostream* os) { *os << u.name; }

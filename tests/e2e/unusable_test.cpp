@@ -63,7 +63,7 @@ const InPlace inplaces[] = {
 	{"OrderdiskDataCountZero", "orderdisk", "rdata.txt", "0", ""},
 	{"OrderdiskSorted", "orderdisk", "sorted.txt", "4", "orderdisk: cannot create sorted.txt: Is a directory\n"},
 	{"OrderdiskSortedCountZero", "orderdisk", "sorted.txt", "0",
-	 "orderdisk: cannot create sorted.txt: Is a directory\n"},
+         "orderdisk: cannot create sorted.txt: Is a directory\n"},
 	{"OrderdiskSortedNoCount", "orderdisk", "sorted.txt", "", "orderdisk: cannot create sorted.txt: Is a directory\n"},
 };
 
