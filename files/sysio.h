@@ -1,6 +1,7 @@
 // Inside the files module: the few calls whose form differs between the C libraries
 // of POSIX systems and of Windows, each behind one function. What other modules
-// need of them is declared in files.h.
+// need of them is declared in files.h. posixio.cpp holds the POSIX form, winio.cpp
+// the Windows one.
 #pragma once
 
 #include "files.h"

@@ -1,0 +1,323 @@
+// The calls of sysio.h on Linux and the other POSIX systems.
+#include "sysio.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The stand-in is the read end of a pipe whose write end is closed, which needs no
+// device file (a chroot or container may have no /dev/null): it reads as empty,
+// and a write to it fails with EBADF, as it would on the closed descriptor.
+bool keepstd()
+{
+	bool closed[3];
+	bool any = false;
+	for (int fd = 0; fd <= 2; fd++) {
+		closed[fd] = fcntl(fd, F_GETFD) < 0 && errno == EBADF;
+		any = any || closed[fd];
+	}
+	if (!any)
+		return true;
+	// pipe takes the lowest free numbers, which may be closed standard ones.
+	int p[2];
+	if (pipe(p) != 0)
+		return false;
+	close(p[1]);
+	for (int fd = 0; fd <= 2; fd++)
+		if (closed[fd] && fd != p[0] && dup2(p[0], fd) != fd)
+			return false;
+	if (p[0] > 2)
+		close(p[0]);
+	return true;
+}
+
+// flock locks belong to the open file, and so to this run until it ends. Only the
+// lock of another run stops this one: on a file system that keeps no locks (ENOLCK,
+// EOPNOTSUPP and the like) the file is used unlocked, as it always was there. A
+// device or pipe in place of a file holds nothing to protect and is not locked, so
+// that runs may share /dev/null.
+static int held(int fd, int how)
+{
+	struct stat st;
+	if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, how | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+		close(fd);
+		return heldbyother;
+	}
+	return fd;
+}
+
+// Some systems open a directory for reading, and then fail every read of it.
+int openheldin(const char* name)
+{
+	int fd = open(name, O_RDONLY | O_CLOEXEC);
+	struct stat st;
+	if (fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+		close(fd);
+		errno = EISDIR;
+		return -1;
+	}
+	return fd < 0 ? fd : held(fd, LOCK_SH);
+}
+
+// A folder held open for the names in it alone: O_PATH on Linux, which needs no
+// right to read the folder; O_SEARCH where the system has it; else a read.
+#if defined(O_PATH)
+constexpr int folderflags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#elif defined(O_SEARCH)
+constexpr int folderflags = O_SEARCH | O_DIRECTORY | O_CLOEXEC;
+#else
+constexpr int folderflags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+// As many links as Linux follows for one name.
+constexpr int maxlinks = 40;
+
+static void closefolder(int at)
+{
+	if (at != AT_FDCWD) {
+		int e = errno;
+		close(at);
+		errno = e;
+	}
+}
+
+// Takes path from the folder at, as the system takes a link's target from the
+// folder of the link: the folder part (cut off in place) opened, the system
+// following whatever links stand in it, and at closed. Returns the folder that
+// holds the last name, which is left in *leaf ("." for a path that ends in a
+// slash), or -1 with errno set. A path of one name stays in at.
+static int enter(int at, char* path, const char** leaf)
+{
+	char* slash = strrchr(path, '/');
+	*leaf = slash ? slash + 1 : path;
+	if (**leaf == '\0')
+		*leaf = ".";
+	if (!slash)
+		return at;
+	*slash = '\0';
+	int to = openat(at, slash == path ? "/" : path, folderflags);
+	closefolder(at);
+	return to;
+}
+
+static bool folderid(int at, struct stat* st) { return at == AT_FDCWD ? stat(".", st) == 0 : fstat(at, st) == 0; }
+
+static bool sameid(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Where a name leads, its links followed one at a time as an open follows them: the
+// folder, by device and inode, and the last name in it, that an open with O_CREAT
+// would make the file under; and the file, where one stands there.
+struct place {
+	struct stat folder;
+	char leaf[PATH_MAX];
+	bool stands;
+	struct stat file;
+};
+
+// Reads the link leaf in folder at into path. False with errno set where it cannot
+// be read or its target does not fit.
+static bool readlinkto(int at, const char* leaf, char* path)
+{
+	char to[PATH_MAX];
+	ssize_t k = readlinkat(at, leaf, to, sizeof to);
+	if (k < 0)
+		return false;
+	if (size_t(k) >= sizeof to) {
+		errno = ENAMETOOLONG;
+		return false;
+	}
+	memcpy(path, to, size_t(k));
+	path[k] = '\0';
+	return true;
+}
+
+static bool copyname(char* path, const char* name)
+{
+	if (strlen(name) >= PATH_MAX) {
+		errno = ENAMETOOLONG;
+		return false;
+	}
+	strcpy(path, name);
+	return true;
+}
+
+// The place of name. False with errno set where it cannot be told: a folder on the
+// way that is absent (ENOENT) or a file (ENOTDIR), so that nothing can be made there;
+// or one that cannot be searched, a chain of more than maxlinks links, and the like.
+static bool placeof(const char* name, place* p)
+{
+	char path[PATH_MAX];
+	if (!copyname(path, name))
+		return false;
+	int at = AT_FDCWD;
+	bool told = false;
+	for (int links = 0;; links++) {
+		const char* leaf;
+		at = enter(at, path, &leaf);
+		if (at == -1)
+			return false;
+		struct stat st;
+		bool stands = fstatat(at, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0;
+		if (!stands && errno != ENOENT)
+			break;
+		if (!stands || !S_ISLNK(st.st_mode)) {
+			told = folderid(at, &p->folder) && copyname(p->leaf, leaf);
+			p->stands = stands;
+			if (stands)
+				p->file = st;
+			break;
+		}
+		if (links == maxlinks) {
+			errno = ELOOP;
+			break;
+		}
+		if (!readlinkto(at, leaf, path))
+			break;
+	}
+	closefolder(at);
+	return told;
+}
+
+static bool isplace(int at, const char* leaf, const place& p)
+{
+	struct stat st;
+	// A folder that cannot be told is taken to be the one compared with.
+	return strcmp(leaf, p.leaf) == 0 && (!folderid(at, &st) || sameid(st, p.folder));
+}
+
+// Opens name for writing as an open with O_CREAT would, unless what it would create
+// or open is at the place p: then sameasin, and nothing is created. Each name is
+// compared and then opened in the folder held, without following a link there, so
+// that what is created is what was compared, however the names change meanwhile; the
+// chain of links is walked one link at a time, with no path joined from them, so it
+// has no bound but the system's own number of links. Before a link is followed by
+// hand, the system follows it to a file that stands, under its own rules (such as
+// Linux's protected_symlinks); only where that file is absent is the link read.
+static int openapart(const char* name, const place& p)
+{
+	char path[PATH_MAX];
+	if (!copyname(path, name))
+		return -1;
+	int at = AT_FDCWD;
+	int fd = -1;
+	for (int links = 0;; links++) {
+		const char* leaf;
+		at = enter(at, path, &leaf);
+		if (at == -1)
+			return -1;
+		if (isplace(at, leaf, p)) {
+			fd = sameasin;
+			break;
+		}
+		fd = openat(at, leaf, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+		if (fd >= 0)
+			break;
+		int e = errno;
+		struct stat st;
+		if (fstatat(at, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) {
+			errno = e;
+			break;
+		}
+		fd = openat(at, leaf, O_WRONLY | O_CLOEXEC);
+		if (fd >= 0 || errno != ENOENT)
+			break;
+		if (links == maxlinks) {
+			errno = ELOOP;
+			break;
+		}
+		if (!readlinkto(at, leaf, path))
+			break;
+	}
+	closefolder(at);
+	return fd;
+}
+
+// Whether the file st is the regular file on standard input, which emptying would
+// take from this run before it reads it.
+static bool isstdin(const struct stat& st)
+{
+	struct stat in;
+	return fstat(0, &in) == 0 && S_ISREG(in.st_mode) && sameid(in, st);
+}
+
+// The device and inode name one file, whatever name and link it is reached by. An
+// open of a file that stands empties nothing, so the file is compared once open:
+// with the one open on in, or where this run could not open it, the file that
+// inname leads to (one without the right to read it); and with standard input.
+// Where inname is given, name is opened apart from its place, which also keeps
+// from creating inname where it is absent. Compared before the lock: a second open
+// file of the one this run reads would find this run's own lock.
+int openheldout(const char* name, int in, const char* inname)
+{
+	static place p;
+	bool placed = inname && placeof(inname, &p);
+	if (inname && !placed && in < 0 && errno != ENOENT && errno != ENOTDIR)
+		return inunknown;
+	int fd = placed ? openapart(name, p) : open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+	if (fd < 0)
+		return fd;
+	struct stat a, b;
+	if (fstat(fd, &b) == 0) {
+		bool same = in >= 0 ? fstat(in, &a) == 0 && sameid(a, b) : placed && p.stands && sameid(p.file, b);
+		int why = same ? sameasin : 0;
+		if (!same && isstdin(b))
+			why = sameasstdin;
+		if (why != 0) {
+			close(fd);
+			return why;
+		}
+	}
+	return held(fd, LOCK_EX);
+}
+
+// Only a regular file is emptied: a device such as /dev/null has no length to cut.
+FILE* emptystream(int fd)
+{
+	struct stat st;
+	if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)
+		return nullptr;
+	return fdopen(fd, "w");
+}
+
+long sysread(int fd, void* buf, size_t len) { return long(read(fd, buf, len)); }
+
+// fflush on a seekable input stream sets the file's offset to the stream's
+// position; the exit of the process would leave it where the last chunk ended.
+void syncin(FILE* f) { fflush(f); }
+
+// Only other runs take the flock locks that hold a file here.
+holdmark markheld(const char*) { return {"", nullptr}; }
+int heldby(const holdmark&) { return heldbyother; }
+void nap() {}
+#if defined(MADV_POPULATE_WRITE)
+static void populate(uintptr_t from, uintptr_t to)
+{
+	if (from < to)
+		madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
+
+// Ranges at most this far apart are mapped in one call, the pages between them too.
+const uintptr_t closegap = 64 * 1024;
+
+void prefault(void* a, size_t alen, void* b, size_t blen)
+{
+	uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+	uintptr_t a0 = uintptr_t(a) & ~(page - 1), a1 = uintptr_t(a) + alen;
+	uintptr_t b0 = uintptr_t(b) & ~(page - 1), b1 = uintptr_t(b) + blen;
+	if (a1 + closegap < b0 || b1 + closegap < a0) {
+		populate(a0, a1);
+		populate(b0, b1);
+	} else
+		populate(a0 < b0 ? a0 : b0, a1 > b1 ? a1 : b1);
+}
+#else
+void prefault(void*, size_t, void*, size_t)
+{
+}
+#endif
