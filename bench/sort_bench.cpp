@@ -15,6 +15,7 @@
 // values into the table alone, which each of them includes.
 
 #include "core/kernels.h"
+#include "core/leaves.h"
 #include "core/sort.h"
 #include "cpu/cpu.h"
 #include "oracle/oracle.h"
@@ -34,21 +35,6 @@ const int32_t cap = 131071;
 int32_t d[cap + 1];
 
 namespace {
-
-// The plain twin of quicksort: the same recursion over the plain loop.
-void scalarquicksort(int32_t l, int32_t r)
-{
-	while (l < r) {
-		int32_t p = scalarpartition(d, l, r);
-		if (p - l < r - p) {
-			scalarquicksort(l, p);
-			l = p + 1;
-		} else {
-			scalarquicksort(p + 1, r);
-			r = p;
-		}
-	}
-}
 
 // The arrangements of the table, each from a function of its own. scan says how the
 // bare scan (bound/...) reads the ranges of an adversarial one: 1 upward, as the left
@@ -141,7 +127,7 @@ double comparisons(int k, const std::vector<int32_t>& v)
 // made to run, or nullptr for the one the programs choose.
 void sortquick() { quicksort(1, cap); }
 void sortstd() { std::sort(d + 1, d + cap + 1); }
-void sortscalar() { scalarquicksort(1, cap); }
+void sortscalar() { scalarquicksort(d, 1, cap); }
 
 struct sorter {
 	const char* name;
@@ -166,8 +152,11 @@ void run(benchmark::State& st, int k, const sorter& s, const kernel* with)
 		return;
 	}
 	int32_t (*saved)(int32_t, int32_t) = chosenkernel;
-	if (with)
+	void (*savedleaves)(int32_t, int32_t, int32_t, int32_t) = chosenleaves;
+	if (with) {
 		chosenkernel = with->partition;
+		chosenleaves = with->leaves;
+	}
 	for (auto _ : st) {
 		std::copy(v.begin(), v.end(), d + 1);
 		s.sort();
@@ -175,6 +164,7 @@ void run(benchmark::State& st, int k, const sorter& s, const kernel* with)
 		benchmark::ClobberMemory();
 	}
 	chosenkernel = saved;
+	chosenleaves = savedleaves;
 	if (!std::is_sorted(d + 1, d + cap + 1))
 		st.SkipWithError("not sorted");
 }
@@ -224,23 +214,34 @@ void runshort(benchmark::State& st, const kernel* with, bool sorted, int32_t len
 }
 
 // The leaves of the sort, which the whole sorts reach only among all else:
-// leaves/ARRANGEMENT/LENGTH cuts the same table of 16384 slots into ranges of len
-// slots, each sorted by quicksort once an iteration, which finishes a range of at
-// most 8 slots by its own recursion without a call of partition; items per second
-// are ranges sorted, the copy of the values included.
-void runleaves(benchmark::State& st, bool sorted, int32_t len)
+// leaves/PATH/ARRANGEMENT/LENGTH cuts the same table of 16384 slots into ranges of
+// len slots, each sorted once an iteration: by the plain recursion (plain), as
+// quicksort finishes a range of at most 8 slots without a call of partition, or
+// by the table (table, leaves.h), two ranges side by side, as quicksort gives it
+// its leaves. Items per second are ranges sorted, the copy of the values included.
+void runleaves(benchmark::State& st, bool table, bool sorted, int32_t len)
 {
 	const std::vector<int32_t> v = sorted ? sortedvalues() : randomvalues();
 	const int32_t parts = cap / shortslots;
 	int32_t part = 0;
+	void (*savedleaves)(int32_t, int32_t, int32_t, int32_t) = chosenleaves;
+	chosenleaves = nullptr;
 	for (auto _ : st) {
 		std::copy(v.begin() + part * shortslots, v.begin() + (part + 1) * shortslots, d + 1);
 		part = part + 1 < parts ? part + 1 : 0;
-		for (int32_t l = 1; l + len - 1 <= shortslots; l += len)
-			quicksort(l, l + len - 1);
+		if (table) {
+#if defined(__x86_64__)
+			for (int32_t l = 1; l + 2 * len - 1 <= shortslots; l += 2 * len)
+				tableleaves(l, l + len - 1, l + len, l + 2 * len - 1);
+#endif
+		} else {
+			for (int32_t l = 1; l + 2 * len - 1 <= shortslots; l += len)
+				quicksort(l, l + len - 1);
+		}
 		benchmark::ClobberMemory();
 	}
-	st.SetItemsProcessed(int64_t(st.iterations()) * (shortslots / len));
+	chosenleaves = savedleaves;
+	st.SetItemsProcessed(int64_t(st.iterations()) * (shortslots / (2 * len) * 2));
 }
 
 #if defined(__x86_64__)
@@ -335,8 +336,13 @@ int reg = [] {
 	for (bool sorted : {false, true})
 		for (int32_t len : {3, 4, 5, 6, 7, 8}) {
 			std::string tail = std::string(sorted ? "sorted/" : "random/") + std::to_string(len);
-			benchmark::RegisterBenchmark(("leaves/" + tail).c_str(),
-			                             [sorted, len](benchmark::State& st) { runleaves(st, sorted, len); });
+			benchmark::RegisterBenchmark(("leaves/plain/" + tail).c_str(),
+			                             [sorted, len](benchmark::State& st) { runleaves(st, false, sorted, len); });
+#if defined(__x86_64__)
+			if (len >= leafmin && avx2runs())
+				benchmark::RegisterBenchmark(("leaves/table/" + tail).c_str(),
+				                             [sorted, len](benchmark::State& st) { runleaves(st, true, sorted, len); });
+#endif
 		}
 	return 0;
 }();

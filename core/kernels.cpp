@@ -4,6 +4,7 @@
 // kernel's vector primitives; sort.cpp chooses among them.
 
 #include "kernels.h"
+#include "leaves.h"
 
 #include "cpu/cpu.h"
 #include "loop.h"
@@ -241,9 +242,9 @@ AVX2_END
 
 const kernel kernels[] = {
 #if defined(__x86_64__)
-	{"avx2", hasavx2, avx2::blockpartition},
-	{"sse2", everywhere, sse2::blockpartition},
+	{"avx2", hasavx2, avx2::blockpartition, tableleaves},
+	{"sse2", everywhere, sse2::blockpartition, nullptr},
 #endif
-	{"portable", everywhere, portable::blockpartition},
+	{"portable", everywhere, portable::blockpartition, nullptr},
 };
 const size_t nkernels = sizeof kernels / sizeof kernels[0];

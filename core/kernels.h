@@ -13,6 +13,9 @@ struct kernel {
 	const char* name;
 	bool (*runs)();  // whether this processor, and the system, run its instructions
 	int32_t (*partition)(int32_t l, int32_t r);
+	// Its leaves of leafmin slots or more, two at a time (leaves.h), or none: the
+	// plain loop.
+	void (*leaves)(int32_t l, int32_t r, int32_t l2, int32_t r2);
 };
 
 // Every kernel built in, best first: on x86-64 AVX2, then SSE2 (every x86-64
@@ -25,3 +28,5 @@ extern const size_t nkernels;
 // that sets it to the first kernel of the list that this processor runs, on the
 // first call; the tests and benchmarks set it themselves.
 extern int32_t (*chosenkernel)(int32_t l, int32_t r);
+// The leaves of the kernel chosen, set with it; none (the plain loop) until then.
+extern void (*chosenleaves)(int32_t l, int32_t r, int32_t l2, int32_t r2);

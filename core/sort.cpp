@@ -2,31 +2,41 @@
 
 #include "cpu/cpu.h"
 #include "kernels.h"
+#include "leaves.h"
 #include "loop.h"
 
 #include <cstdint>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
+static_assert(leafmax == 8, "the table's leaves are of 8 slots at most");
 
 // The kernel is chosen once, at the first call, by the stub of cpu.h, from the
 // list in kernels.cpp. The pointer is defined here, beside the one call through it
 // that quicksort makes, so that the compiler reaches it directly.
 static int32_t choose(int32_t l, int32_t r)
 {
-	chosenkernel = firstrun(kernels, nkernels).partition;
+	const kernel& k = firstrun(kernels, nkernels);
+	chosenleaves = k.leaves;
+	chosenkernel = k.partition;
 	return chosenkernel(l, r);
 }
 
 int32_t (*chosenkernel)(int32_t l, int32_t r) = choose;
+void (*chosenleaves)(int32_t l, int32_t r, int32_t l2, int32_t r2) = nullptr;
 
 int32_t partition(int32_t l, int32_t r)
 {
 	return chosenkernel(l, r);
 }
 
-// The recursion of quicksort over leaves, which every kernel splits with the plain
-// loop: it stays in this small function, with no call through chosenkernel and no
-// frame of the block partition for each of the many short ranges. A part of one
-// slot is sorted and one of two is split in closed form without a call, which
-// would cost more here than either (doc/tuning.md).
+// The recursion of quicksort over leaves by the plain loop: it stays in this small
+// function, with no call through chosenkernel and no frame of the block partition
+// for each of the many short ranges. A part of one slot is sorted and one of two is
+// split in closed form without a call, which would cost more here than either
+// (doc/tuning.md).
 static void leafsort(int32_t l, int32_t r);
 
 // The shorter part that leafsort leaves, sorted: one or two slots here, more by a
@@ -55,26 +65,99 @@ static void leafsort(int32_t l, int32_t r)
 		twoslots(l);
 }
 
-// The shorter part that partition leaves, sorted: a leaf goes to leafsort without
-// a call of quicksort first.
-static inline void sortshorter(int32_t l, int32_t r)
+#if defined(__x86_64__)
+// A leaf of leafmin slots or more goes to the chosen kernel's table, where it has
+// one (leaves.h), unless it looks in order: the plain loop's branches are then all
+// predicted, and it is the faster. Either way makes the same splits.
+//
+// Only the shorter part of a range is looked at; the longer goes the way of the
+// last one looked at, its sibling as a rule: the two halves of a range in order are
+// in order, and those of one that is not are mostly not. A look costs the sort of
+// sorted values 1 % (doc/tuning.md).
+static bool tabled;
+
+// A leaf waits for the next, for the table to sort the two together: the steps of
+// the two go side by side in the same instructions, which take little longer than
+// those of one. Nothing else touches its slots, and quicksort sorts it before it
+// returns.
+static int32_t heldl, heldr;
+static bool held;
+
+// Whether the leaf from l on looks in order: its first five slots, in one compare
+// of four pairs.
+static inline bool looksinorder(int32_t l)
 {
-	if (isleaf(l, r))
-		leafsortshorter(l, r);
-	else
-		quicksort(l, r);
+	__m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + l));
+	__m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + l + 1));
+	return _mm_movemask_epi8(_mm_cmpgt_epi32(a, b)) == 0;
 }
 
-// Every range is split by partition, but only the shorter part is sorted by a
+template <bool look>
+static inline void leaf(int32_t l, int32_t r)
+{
+	if (look)
+		tabled = chosenleaves && !looksinorder(l);
+	if (r - l < leafmin - 1 || !tabled) {
+		leafsort(l, r);
+		return;
+	}
+	if (held)
+		chosenleaves(heldl, heldr, l, r);
+	else {
+		heldl = l;
+		heldr = r;
+	}
+	held = !held;
+}
+
+// The leaf held, if one is, sorted.
+static void finishheld()
+{
+	if (held) {
+		chosenleaves(heldl, heldr, heldl, heldr);
+		held = false;
+	}
+}
+#else
+template <bool look>
+static inline void leaf(int32_t l, int32_t r)
+{
+	leafsort(l, r);
+}
+#endif
+
+// A leaf looked at, kept out of the loop of quicksort.
+__attribute__((noinline)) static void lookedleaf(int32_t l, int32_t r)
+{
+	leaf<true>(l, r);
+}
+
+static void sortrange(int32_t l, int32_t r);
+
+// The shorter part that partition leaves, sorted: a leaf goes to its leaf sort
+// without a call of sortrange first.
+static inline void sortshorter(int32_t l, int32_t r)
+{
+	if (!isleaf(l, r))
+		sortrange(l, r);
+	else if (r - l == 1)
+		twoslots(l);
+	else if (r - l >= leafmin - 1)
+		lookedleaf(l, r);
+	else if (r - l > 1)
+		leafsort(l, r);
+}
+
+// quicksort's recursion. Every range is split by partition, but only the shorter part is sorted by a
 // recursive call; the loop goes on with the longer one. The depth of recursion thus
 // stays below log2 of the length, even for arrangements that defeat the middle-slot
 // pivot and split off one slot at a time. The final table is the same whichever part
 // is finished first.
-void quicksort(int32_t l, int32_t r)
+static void sortrange(int32_t l, int32_t r)
 {
 	while (l < r) {
 		if (isleaf(l, r)) {
-			leafsort(l, r);
+			leaf<false>(l, r);
 			return;
 		}
 		int32_t p = partition(l, r);
@@ -86,4 +169,15 @@ void quicksort(int32_t l, int32_t r)
 			r = p;
 		}
 	}
+}
+
+void quicksort(int32_t l, int32_t r)
+{
+#if defined(__x86_64__)
+	tabled = false;
+#endif
+	sortrange(l, r);
+#if defined(__x86_64__)
+	finishheld();
+#endif
 }

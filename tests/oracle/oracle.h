@@ -27,6 +27,22 @@ inline int32_t scalarpartition(int32_t* t, int32_t l, int32_t r)
 	}
 }
 
+// quicksort's recursion over the plain loop on a table of its own: every range
+// split, the shorter part sorted first.
+inline void scalarquicksort(int32_t* t, int32_t l, int32_t r)
+{
+	while (l < r) {
+		int32_t p = scalarpartition(t, l, r);
+		if (p - l < r - p) {
+			scalarquicksort(t, l, p);
+			l = p + 1;
+		} else {
+			scalarquicksort(t, p + 1, r);
+			r = p;
+		}
+	}
+}
+
 // The arrangement of slots 1..n that makes the middle slot's value the smallest of
 // every range quicksort meets (2 4 1 3 5 for five values), or with largest set, the
 // largest. It is built by running the splits on labels: each range's middle label

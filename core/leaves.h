@@ -1,0 +1,27 @@
+// The leaves of quicksort's recursion by table, on x86-64 with AVX2: a range of
+// leafmin to leafmax slots whose whole recursion is run in one vector register,
+// each part still split as the plain loop splits it. The table holds what the plain
+// loop does: its exchanges depend only on which values of a range are below, equal
+// to or above its pivot, so that for each length the pattern of those labels names
+// the moves and the split. Other processors, and the other kernels, take every leaf
+// by the plain loop itself (core/loop.h).
+#pragma once
+
+#include <cstdint>
+
+// The shortest leaf taken by the table: below it the plain loop's branches are
+// mispredicted too seldom for the table to gain (doc/tuning.md).
+constexpr int32_t leafmin = 5;
+
+#if defined(__x86_64__)
+// The leaves l..r and l2..r2, each of leafmin to leafmax slots, sorted by the table
+// side by side. They are apart, or the same leaf given twice.
+void tableleaves(int32_t l, int32_t r, int32_t l2, int32_t r2);
+
+// One step of a leaf held in the 8 slots from s on, those past the leaf holding
+// INT32_MAX: starts marks the first slot of each of its parts and, last, the slot
+// past its end. Every part of three slots or more (two at most) is split as the
+// plain loop splits it; the first slots of the new parts are added to starts, which
+// is returned. For the tests, which hold each step to the plain loop.
+uint32_t tableleafstep(int32_t* s, uint32_t starts);
+#endif
