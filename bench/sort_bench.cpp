@@ -152,7 +152,7 @@ void run(benchmark::State& st, int k, const sorter& s, const kernel* with)
 		return;
 	}
 	int32_t (*saved)(int32_t, int32_t) = chosenkernel;
-	void (*savedleaves)(int32_t, int32_t, int32_t, int32_t) = chosenleaves;
+	decltype(chosenleaves) savedleaves = chosenleaves;
 	if (with) {
 		chosenkernel = with->partition;
 		chosenleaves = with->leaves;
@@ -217,31 +217,36 @@ void runshort(benchmark::State& st, const kernel* with, bool sorted, int32_t len
 // leaves/PATH/ARRANGEMENT/LENGTH cuts the same table of 16384 slots into ranges of
 // len slots, each sorted once an iteration: by the plain recursion (plain), as
 // quicksort finishes a range of at most 8 slots without a call of partition, or
-// by the table (table, leaves.h), two ranges side by side, as quicksort gives it
-// its leaves. Items per second are ranges sorted, the copy of the values included.
+// by the table (table, leaves.h), together ranges side by side, as quicksort gives
+// it its leaves. Items per second are ranges sorted, the copy of the values included.
 void runleaves(benchmark::State& st, bool table, bool sorted, int32_t len)
 {
 	const std::vector<int32_t> v = sorted ? sortedvalues() : randomvalues();
 	const int32_t parts = cap / shortslots;
 	int32_t part = 0;
-	void (*savedleaves)(int32_t, int32_t, int32_t, int32_t) = chosenleaves;
+	decltype(chosenleaves) savedleaves = chosenleaves;
 	chosenleaves = nullptr;
 	for (auto _ : st) {
 		std::copy(v.begin() + part * shortslots, v.begin() + (part + 1) * shortslots, d + 1);
 		part = part + 1 < parts ? part + 1 : 0;
+		const int32_t group = together * len;
 		if (table) {
 #if defined(__x86_64__)
-			for (int32_t l = 1; l + 2 * len - 1 <= shortslots; l += 2 * len)
-				tableleaves(l, l + len - 1, l + len, l + 2 * len - 1);
+			for (int32_t l = 1; l + group - 1 <= shortslots; l += group) {
+				leafrange ls[together];
+				for (int32_t i = 0; i < together; i++)
+					ls[i] = {l + i * len, l + (i + 1) * len - 1};
+				tableleaves(ls);
+			}
 #endif
 		} else {
-			for (int32_t l = 1; l + 2 * len - 1 <= shortslots; l += len)
+			for (int32_t l = 1; l + group - 1 <= shortslots; l += len)
 				quicksort(l, l + len - 1);
 		}
 		benchmark::ClobberMemory();
 	}
 	chosenleaves = savedleaves;
-	st.SetItemsProcessed(int64_t(st.iterations()) * (shortslots / (2 * len) * 2));
+	st.SetItemsProcessed(int64_t(st.iterations()) * (shortslots / (together * len) * together));
 }
 
 #if defined(__x86_64__)

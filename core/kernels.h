@@ -7,15 +7,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "leaves.h"
+
 // A partition kernel: the same contract as partition, and the same table and split
 // point as the plain loop, by the vector instructions of one kind of processor.
 struct kernel {
 	const char* name;
 	bool (*runs)();  // whether this processor, and the system, run its instructions
 	int32_t (*partition)(int32_t l, int32_t r);
-	// Its leaves of leafmin slots or more, two at a time (leaves.h), or none: the
-	// plain loop.
-	void (*leaves)(int32_t l, int32_t r, int32_t l2, int32_t r2);
+	// Its leaves of leafmin slots or more, together at a time (leaves.h), or none:
+	// the plain loop.
+	void (*leaves)(const leafrange* ls);
 };
 
 // Every kernel built in, best first: on x86-64 AVX2, then SSE2 (every x86-64
@@ -29,4 +31,4 @@ extern const size_t nkernels;
 // first call; the tests and benchmarks set it themselves.
 extern int32_t (*chosenkernel)(int32_t l, int32_t r);
 // The leaves of the kernel chosen, set with it; none (the plain loop) until then.
-extern void (*chosenleaves)(int32_t l, int32_t r, int32_t l2, int32_t r2);
+extern void (*chosenleaves)(const leafrange* ls);

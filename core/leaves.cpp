@@ -208,17 +208,26 @@ inline void storeleaf(__m256i v, int32_t l, int32_t r)
 	_mm_storeu_si128(reinterpret_cast<__m128i*>(d + r - 3), _mm256_castsi256_si128(last));
 }
 
-void tableleaves(int32_t l, int32_t r, int32_t l2, int32_t r2)
+void tableleaves(const leafrange* ls)
 {
-	__m256i v = loadleaf(l, r), v2 = loadleaf(l2, r2);
-	uint32_t starts = 1u | 1u << (r - l + 1), starts2 = 1u | 1u << (r2 - l2 + 1);
+	__m256i v[together];
+	uint32_t starts[together];
+	for (int32_t i = 0; i < together; i++) {
+		v[i] = loadleaf(ls[i].l, ls[i].r);
+		starts[i] = 1u | 1u << (ls[i].r - ls[i].l + 1);
+	}
 	// A step of a leaf with no part left to split moves nothing.
-	do {
-		v = step(v, starts);
-		v2 = step(v2, starts2);
-	} while ((leaves.of[starts].one.k | leaves.of[starts2].one.k) >= 3);
-	storeleaf(v, l, r);
-	storeleaf(v2, l2, r2);
+	for (;;) {
+		unsigned left = 0;
+		for (int32_t i = 0; i < together; i++) {
+			v[i] = step(v[i], starts[i]);
+			left |= leaves.of[starts[i]].one.k;
+		}
+		if (left < 3)
+			break;
+	}
+	for (int32_t i = 0; i < together; i++)
+		storeleaf(v[i], ls[i].l, ls[i].r);
 }
 
 AVX2_END

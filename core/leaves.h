@@ -13,10 +13,20 @@
 // mispredicted too seldom for the table to gain (doc/tuning.md).
 constexpr int32_t leafmin = 5;
 
+// How many leaves the table sorts together, the steps of each in the same
+// instructions: the chains of steps then overlap, and take little longer than
+// those of one.
+constexpr int32_t together = 3;
+
+// A leaf: its first and last slot.
+struct leafrange {
+	int32_t l, r;
+};
+
 #if defined(__x86_64__)
-// The leaves l..r and l2..r2, each of leafmin to leafmax slots, sorted by the table
-// side by side. They are apart, or the same leaf given twice.
-void tableleaves(int32_t l, int32_t r, int32_t l2, int32_t r2);
+// The together leaves of ls, each of leafmin to leafmax slots, sorted by the table
+// side by side. They are apart, or one is given more than once.
+void tableleaves(const leafrange* ls);
 
 // One step of a leaf held in the 8 slots from s on, those past the leaf holding
 // INT32_MAX: starts marks the first slot of each of its parts and, last, the slot

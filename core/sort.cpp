@@ -25,7 +25,7 @@ static int32_t choose(int32_t l, int32_t r)
 }
 
 int32_t (*chosenkernel)(int32_t l, int32_t r) = choose;
-void (*chosenleaves)(int32_t l, int32_t r, int32_t l2, int32_t r2) = nullptr;
+void (*chosenleaves)(const leafrange* ls) = nullptr;
 
 int32_t partition(int32_t l, int32_t r)
 {
@@ -76,12 +76,10 @@ static void leafsort(int32_t l, int32_t r)
 // sorted values 1 % (doc/tuning.md).
 static bool tabled;
 
-// A leaf waits for the next, for the table to sort the two together: the steps of
-// the two go side by side in the same instructions, which take little longer than
-// those of one. Nothing else touches its slots, and quicksort sorts it before it
-// returns.
-static int32_t heldl, heldr;
-static bool held;
+// Leaves wait until together of them can go to the table at once. Nothing else
+// touches their slots, and quicksort sorts them before it returns.
+static leafrange heldleaves[together];
+static int32_t held;
 
 // Whether the leaf from l on looks in order: its first five slots, in one compare
 // of four pairs.
@@ -101,22 +99,23 @@ static inline void leaf(int32_t l, int32_t r)
 		leafsort(l, r);
 		return;
 	}
-	if (held)
-		chosenleaves(heldl, heldr, l, r);
-	else {
-		heldl = l;
-		heldr = r;
+	heldleaves[held++] = {l, r};
+	if (held == together) {
+		chosenleaves(heldleaves);
+		held = 0;
 	}
-	held = !held;
 }
 
-// The leaf held, if one is, sorted.
+// The leaves held, if any are, sorted: the first given again in the places of
+// those that never came.
 static void finishheld()
 {
-	if (held) {
-		chosenleaves(heldl, heldr, heldl, heldr);
-		held = false;
-	}
+	if (held == 0)
+		return;
+	for (int32_t i = held; i < together; i++)
+		heldleaves[i] = heldleaves[0];
+	chosenleaves(heldleaves);
+	held = 0;
 }
 #else
 template <bool look>

@@ -69,7 +69,7 @@ private:
 	template <class T>
 	static const kernel& first(const std::tuple<kernel, T>& t) { return std::get<0>(t); }
 	int32_t (*saved)(int32_t, int32_t) = nullptr;
-	void (*savedleaves)(int32_t, int32_t, int32_t, int32_t) = nullptr;
+	void (*savedleaves)(const leafrange*) = nullptr;
 };
 
 // Fills slot 1 onward with v and every other slot with a fence value.

@@ -2,8 +2,8 @@
 // against the plain loop's on the same slots, for every pattern of values below,
 // equal to and above the pivot in a part of each length and place, for every
 // arrangement of up to 8 distinct values, and for random leaves with repeats; and
-// whole leaves, two at a time or one given twice, against the plain recursion, with
-// nothing outside them touched. Where the processor has no AVX2 the tests skip:
+// whole leaves, together at a time or one given more than once, against the plain
+// recursion, with nothing outside them touched. Where the processor has no AVX2 the tests skip:
 // the table runs there in no build.
 
 #include "core/leaves.h"
@@ -149,28 +149,34 @@ TEST_F(Leaves, EveryStepOfRandomLeaves)
 	}
 }
 
-// Whole leaves in the table, two at a time, against the plain recursion, with a
-// fence around each.
-TEST_F(Leaves, TwoAtATimeAsThePlainRecursion)
+// Whole leaves in the table, together at a time, against the plain recursion, with
+// a fence between them; and a leaf given more than once, as quicksort gives the
+// last it holds.
+TEST_F(Leaves, TogetherAsThePlainRecursion)
 {
 	std::mt19937 rng(5);
 	const int32_t fence = 0x5a5a5a5a;
 	for (int32_t round = 0; round < 20000; round++) {
-		int32_t k = leafmin + int32_t(rng() % uint32_t(9 - leafmin));
-		int32_t k2 = leafmin + int32_t(rng() % uint32_t(9 - leafmin));
-		bool same = rng() % 8 == 0;
-		int32_t l = 2, r = l + k - 1, l2 = same ? l : r + 2, r2 = same ? r : l2 + k2 - 1;
-		std::vector<int32_t> want(32, fence);
-		for (int32_t i = l; i <= r; i++)
-			want[size_t(i)] = int32_t(rng() % 7);
-		for (int32_t i = l2; i <= r2; i++)
-			want[size_t(i)] = int32_t(rng());
+		std::vector<int32_t> want(64, fence);
+		leafrange ls[together];
+		int32_t distinct = 1 + int32_t(rng() % together);
+		for (int32_t i = 0, l = 2; i < together; i++) {
+			if (i >= distinct) {
+				ls[i] = ls[rng() % uint32_t(distinct)];
+				continue;
+			}
+			int32_t k = leafmin + int32_t(rng() % uint32_t(9 - leafmin));
+			ls[i] = {l, l + k - 1};
+			uint32_t span = rng() % 2 ? 7 : UINT32_MAX;
+			for (int32_t j = l; j < l + k; j++)
+				want[size_t(j)] = int32_t(rng() % span);
+			l += k + 1;
+		}
 		std::copy(want.begin(), want.end(), d);
-		tableleaves(l, r, l2, r2);
-		scalarquicksort(want.data(), l, r);
-		if (!same)
-			scalarquicksort(want.data(), l2, r2);
-		ASSERT_EQ(std::vector<int32_t>(d, d + 32), want) << "round " << round;
+		tableleaves(ls);
+		for (int32_t i = 0; i < distinct; i++)
+			scalarquicksort(want.data(), ls[i].l, ls[i].r);
+		ASSERT_EQ(std::vector<int32_t>(d, d + 64), want) << "round " << round;
 	}
 }
 
