@@ -191,8 +191,10 @@ static inline char* group(char* e, const int32_t* v, const factors& k)
 }
 
 // The lane form: whole groups from the end of the batch back, then the first
-// k % lanes values, which fill no group, by the portable form.
-static char* lines(char* end, const int32_t* v, int32_t k)
+// k % lanes values, which fill no group, by the portable form. It starts at 64
+// bytes, so that its loop falls on the same fetch blocks whatever code the linker
+// puts before it: 32 bytes on made numgen some 3 % slower (doc/tuning.md).
+__attribute__((aligned(64))) static char* lines(char* end, const int32_t* v, int32_t k)
 {
 	const factors f = {opaque(splat16(100)), opaque(splat16(2559)), opaque(splat16(10000))};
 	char* e = end;
