@@ -37,6 +37,19 @@ class Run:
         return os.path.join(self.raw, name)
 
 
+def pin():
+    """Every measure from here on, and every process it starts, on one CPU: the last
+    of those this run may use. A process that the system moves to another CPU
+    midway, its cache left behind, takes longer by chance, and a pair of runs that
+    share one CPU meet the same machine. Returns the CPU, or None where the system
+    cannot pin."""
+    if not hasattr(os, "sched_setaffinity"):
+        return None
+    cpu = max(os.sched_getaffinity(0))
+    os.sched_setaffinity(0, {cpu})
+    return cpu
+
+
 def quiet(cmd, **kw):
     """Runs cmd, its output dropped; fails the run if it fails."""
     subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, **kw)
