@@ -37,17 +37,17 @@ class Run:
         return os.path.join(self.raw, name)
 
 
-def pin():
-    """Every measure from here on, and every process it starts, on one CPU: the last
-    of those this run may use. A process that the system moves to another CPU
-    midway, its cache left behind, takes longer by chance, and a pair of runs that
-    share one CPU meet the same machine. Returns the CPU, or None where the system
-    cannot pin."""
+def pinned():
+    """For the Google Benchmark programs, which time code inside one process: the
+    child put on one CPU, the last of those this run may use. A process that the
+    system moves to another CPU midway, its cache left behind, takes longer by
+    chance. The whole programs are timed as a user runs them, free to start on
+    any CPU: their start is part of their time, and one CPU makes it shorter for
+    the program and its floor alike. None where the system cannot pin."""
     if not hasattr(os, "sched_setaffinity"):
         return None
     cpu = max(os.sched_getaffinity(0))
-    os.sched_setaffinity(0, {cpu})
-    return cpu
+    return lambda: os.sched_setaffinity(0, {cpu})
 
 
 def quiet(cmd, **kw):
@@ -111,7 +111,8 @@ def gbench(run, exe, args, keep):
     of repetitions of one benchmark, the least time."""
     path = run.rawfile(keep)
     with open(path, "w") as f:
-        subprocess.run([exe, "--benchmark_format=json"] + args, check=True, stdout=f, stderr=subprocess.DEVNULL)
+        subprocess.run([exe, "--benchmark_format=json"] + args, check=True, stdout=f, stderr=subprocess.DEVNULL,
+                       preexec_fn=pinned())
     with open(path) as f:
         doc = json.load(f)
     out = {}

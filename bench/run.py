@@ -22,7 +22,7 @@ this one run, in the scratch folder build/bench/run:
   - the phases of a run of orderdisk and of numgen (bench/marks.cpp, bench/phases.cpp);
   - the Windows programs under wine against a program that does nothing;
   - a scaling table of wall time and peak memory (bench/peak.cpp).
-Once built, everything is measured on one CPU (measure.pin). A target is a ratio of
+The Google Benchmark programs run on one CPU (measure.pinned). A target is a ratio of
 two figures measured paired: in the same process run, the same round of hyperfine,
 or the same pair of runs by turns; its figure is the median over the rounds or
 pairs (targets.py).
@@ -84,7 +84,6 @@ def measured(run, rev):
     measure.build_bench(run)
     commit, basebin, basebenches = measure.build_baseline(run, rev)
     unhard = measure.build_unhardened(run)
-    raw["machine"]["pinned"] = measure.pin()
     measure.fresh(run.scratch)
     measure.fresh(run.raw)
     try:
@@ -113,12 +112,7 @@ def heading(raw):
     return (f"# Benchmarks\n\nOne run of `sh bench/run.sh{form}`, which writes this file; see CONTRIBUTING.md for what\n"
             f"each figure measures.\n\nThe numbers below are from the run of {m['date']} at {m['time']} UTC on "
             f"{m['model']}\n{m['simd']}, {m['cpus']} logical CPUs, {m['system']}; the run took {took}. None of\n"
-            f"the programs uses more than one CPU{pinned(m)}.\n\n")
-
-
-def pinned(m):
-    cpu = m.get("pinned")
-    return "" if cpu is None else f", and every measure ran on CPU {cpu}"
+            "the programs uses more than one CPU; the benchmarks inside one process ran on one.\n\n")
 
 
 def main():
