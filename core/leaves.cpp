@@ -15,9 +15,7 @@
 
 namespace {
 
-// A leaf fits one register of 8 slots, and is stored as two runs of 4.
-const int32_t leafmax = 8;
-static_assert(leafmin >= 4, "a leaf is stored as two runs of 4 slots");
+static_assert(leafmax == 8 && leafmin >= 4, "a leaf is one register of 8 slots, stored as two runs of 4");
 
 // Label patterns of the slots of a range of k slots but its middle one, 3^(k - 1)
 // of them, for k = 2 to 8; and first, the one entry of a range of one slot, which

@@ -9,6 +9,11 @@
 
 #include <cstdint>
 
+// Leaves, ranges up to this length, are left to the plain loop or the table: on so
+// few slots its branches are cheaper than listing the stops, and than masks of them
+// (doc/tuning.md); and the table holds a leaf in one register of 8 slots.
+constexpr int32_t leafmax = 8;
+
 // The shortest leaf taken by the table: below it the plain loop's branches are
 // mispredicted too seldom for the table to gain (doc/tuning.md).
 constexpr int32_t leafmin = 5;

@@ -3,6 +3,7 @@
 // each compile it into their own code.
 #pragma once
 
+#include "leaves.h"
 #include "sort.h"
 
 #include <cassert>
@@ -61,12 +62,7 @@ static int32_t twoslots(int32_t l)
 	return l;
 }
 
-// Leaves, ranges up to this length, take the plain loop: on so few slots its
-// branches are cheaper than listing the stops, and than masks of them
-// (doc/tuning.md).
-const int32_t leafmax = 8;
-
-// Whether l..r is a leaf: at most leafmax slots.
+// Whether l..r is a leaf: at most leafmax slots (leaves.h).
 static bool isleaf(int32_t l, int32_t r)
 {
 	return r - l < leafmax;

@@ -11,8 +11,6 @@
 #include <emmintrin.h>
 #endif
 
-static_assert(leafmax == 8, "the table's leaves are of 8 slots at most");
-
 // The kernel is chosen once, at the first call, by the stub of cpu.h, from the
 // list in kernels.cpp. The pointer is defined here, beside the one call through it
 // that quicksort makes, so that the compiler reaches it directly.
