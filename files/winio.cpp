@@ -37,31 +37,6 @@ static int held(int fd) { return fd < 0 && _doserrno == ERROR_SHARING_VIOLATION 
 // the C library's own "r" streams.
 int openheldin(const char* name) { return held(_sopen(name, _O_RDONLY | _O_TEXT, _SH_DENYWR)); }
 
-// The volume's serial number and the file's index name one file, whatever name and
-// link it is reached by. A name is opened for its attributes alone, which no share
-// mode refuses, and with the flag that lets a folder be opened too.
-static bool same(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b)
-{
-	return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-	       a.nFileIndexLow == b.nFileIndexLow;
-}
-
-static bool fdinfo(int fd, BY_HANDLE_FILE_INFORMATION* i)
-{
-	return GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), i);
-}
-
-static bool nameinfo(const char* name, BY_HANDLE_FILE_INFORMATION* i)
-{
-	HANDLE h = CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-	                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-	if (h == INVALID_HANDLE_VALUE)
-		return false;
-	bool got = GetFileInformationByHandle(h, i);
-	CloseHandle(h);
-	return got;
-}
-
 // The error number for a failure of a look-up that the C library did not make. A
 // chain of too many links gives EMLINK ("Too many links"): the C library has no
 // text for ELOOP.
@@ -80,10 +55,10 @@ static int errnoof(DWORD e)
 }
 
 // A file as GetFileInformationByHandleEx shows it (Windows 8 on): the volume and
-// the file's 128-bit id, and its size and last write. Wine shows a standard input
-// that it took from Unix with the volume 0, unknown: there the id stands with the
-// size and the last write, which two files with the same id on two volumes would
-// hardly share too.
+// the file's 128-bit id, and its size and last write, which name one file whatever
+// name and link it is reached by. Wine shows a standard input that it took from
+// Unix with the volume 0, unknown: there the id stands with the size and the last
+// write, which two files with the same id on two volumes would hardly share too.
 struct fileid {
 	FILE_ID_INFO id;
 	FILE_BASIC_INFO basic;
@@ -115,6 +90,10 @@ static bool stdinid(fileid* f)
 	return h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK && idof(h, f);
 }
 
+static bool fdid(int fd, fileid* f) { return idof(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), f); }
+
+// A name is opened for its attributes alone, which no share mode refuses, and with
+// the flag that lets a folder be opened too.
 static bool nameid(const char* name, fileid* f)
 {
 	HANDLE h = CreateFileA(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -154,10 +133,10 @@ static int createnew(const char* name)
 // create from it.
 int openheldout(const char* name, int in, const char* inname)
 {
-	BY_HANDLE_FILE_INFORMATION a, b;
-	bool known = in >= 0 && fdinfo(in, &a);
+	fileid a, s, o;
+	bool known = in >= 0 && fdid(in, &a);
 	bool apart = false;
-	if (in < 0 && inname && !(known = nameinfo(inname, &a))) {
+	if (in < 0 && inname && !(known = nameid(inname, &a))) {
 		DWORD e = GetLastError();
 		if (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND) {
 			errno = errnoof(e);
@@ -165,9 +144,8 @@ int openheldout(const char* name, int in, const char* inname)
 		}
 		apart = true;
 	}
-	fileid s, o;
 	bool instd = stdinid(&s);
-	if (known && nameinfo(name, &b) && same(a, b))
+	if (known && nameid(name, &o) && sameid(a, o))
 		return sameasin;
 	if (instd && nameid(name, &o) && sameid(s, o))
 		return sameasstdin;
@@ -183,11 +161,11 @@ int openheldout(const char* name, int in, const char* inname)
 		fd = _sopen(name, _O_WRONLY | _O_CREAT | _O_TEXT, _SH_DENYWR, _S_IREAD | _S_IWRITE);
 	}
 	if (fd >= 0) {
-		HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+		bool got = fdid(fd, &o);
 		int why = 0;
-		if (known && fdinfo(fd, &b) && same(a, b))
+		if (got && known && sameid(a, o))
 			why = sameasin;
-		else if (instd && idof(h, &o) && sameid(s, o))
+		else if (got && instd && sameid(s, o))
 			why = sameasstdin;
 		if (why != 0) {
 			_close(fd);
