@@ -7,7 +7,7 @@
 # build of everything, each built by its test in this build folder, one at a time.
 get_property(modules GLOBAL PROPERTY ORDER_MODULES)
 get_property(faces GLOBAL PROPERTY ORDER_FACES)
-set(libraries sortcore numtext files fail draw cpu)
+get_property(libraries GLOBAL PROPERTY ORDER_LIBRARIES)
 foreach(module IN LISTS modules)
 	file(GLOB headers RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${module}/*.h)
 	foreach(h IN LISTS headers)
