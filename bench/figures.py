@@ -6,6 +6,9 @@ from stats import median, ratio, worse
 
 ARRANGEMENTS = ["random", "few", "sorted", "reversed", "adversary_smallest", "adversary_largest"]
 ORDERS = ["1", "2"]
+# The commands of a round of the whole programs (programs.tools), in the order they
+# are run: this system's program, the tool a user would run instead, the floor.
+ROUND = ["program", "instead", "floor"]
 
 
 class Figures:
@@ -102,11 +105,15 @@ class Figures:
         return None if t is None else t / self.raw["tools"]["batch"]
 
     # --- the whole programs --------------------------------------------------------------
-    def overrounds(self, task, j):
-        """The median over the rounds of command j's median, in ms."""
+    def overrounds(self, task, command):
+        """The median over the rounds of the command's median (a name of ROUND), in ms."""
+        j = ROUND.index(command)
         return median(r[j] for r in self.raw["tools"][task]) / 1e6
 
-    def roundratio(self, task, j, k):
+    def roundratio(self, task, a, b):
+        """Command a's time over command b's (names of ROUND) within each round: the
+        median ratio and its samples."""
+        j, k = ROUND.index(a), ROUND.index(b)
         xs = [r[j] / r[k] for r in self.raw["tools"][task]]
         return median(xs), xs
 

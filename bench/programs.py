@@ -41,7 +41,8 @@ def tools(run):
     """orderdisk on 131071 values from numgen against LC_ALL=C sort -n and its floor,
     numgen with 10000000 against shuf -r and its floor: in rounds, each a hyperfine
     run of the three commands one after the other, so that each ratio is paired
-    within a round. {"disk": [[orderdisk, sort -n, floor] a round], "gen": ...}."""
+    within a round. {"disk": [[orderdisk, sort -n, floor] a round], "gen": ...}, the
+    commands of a round in the order of figures.ROUND."""
     disk, gen = os.path.join(run.scratch, "disk"), os.path.join(run.scratch, "gen")
     fresh(disk)
     fresh(gen)

@@ -81,12 +81,14 @@ def parses(f):
 
 def tools(f):
     t = f.raw["tools"]
-    rows = [["sort 131071 values from numgen", "orderdisk", "LC_ALL=C sort -n rdata.txt -o out.txt",
-             fig(f.overrounds("disk", 0), 1), fig(f.overrounds("disk", 1), 1), rat(f.roundratio("disk", 0, 1)[0]),
-             fig(f.overrounds("disk", 2), 1), rat(f.roundratio("disk", 0, 2)[0])],
-            ["write 10000000 random values", "numgen", "shuf -r -n 10000000 -i 0-2147483647 > shuf.txt",
-             fig(f.overrounds("gen", 0), 1), fig(f.overrounds("gen", 1), 1), rat(f.roundratio("gen", 0, 1)[0]),
-             fig(f.overrounds("gen", 2), 1), rat(f.roundratio("gen", 0, 2)[0])]]
+    rows = []
+    for task, what, program, instead in [
+            ("disk", "sort 131071 values from numgen", "orderdisk", "LC_ALL=C sort -n rdata.txt -o out.txt"),
+            ("gen", "write 10000000 random values", "numgen", "shuf -r -n 10000000 -i 0-2147483647 > shuf.txt")]:
+        rows.append([what, program, instead,
+                     fig(f.overrounds(task, "program"), 1), fig(f.overrounds(task, "instead"), 1),
+                     rat(f.roundratio(task, "program", "instead")[0]),
+                     fig(f.overrounds(task, "floor"), 1), rat(f.roundratio(task, "program", "floor")[0])])
     return ("The programs against the tools a user would run instead, median wall time in ms:\n\n"
             + table(["task", "this system", "instead", "time", "time instead", "ratio", "floor", "ratio to floor"],
                     rows)

@@ -16,8 +16,8 @@ this one run, in the scratch folder build/bench/run:
     bench/floor.cpp: the same system calls on as many bytes with no text work; and
     numgen against its floor in alternating pairs;
   - the programs against the same built with ORDER_HARDEN=OFF, in alternating pairs;
-  - the baseline: the programs and the sort benchmark of the commit REV (9b758fd
-    unless given), taken out with git archive and built in build/bench-baseline,
+  - the baseline: the programs and the sort benchmark of the commit REV (BASELINE
+    below unless given), taken out with git archive and built in build/bench-baseline,
     run by turns with this tree's, and whether the programs give the same bytes;
   - the phases of a run of orderdisk and of numgen (bench/marks.cpp, bench/phases.cpp);
   - the Windows programs under wine against a program that does nothing;
@@ -62,6 +62,8 @@ import programs
 import report
 import targets
 
+# The commit that a run is paired against unless --baseline names another.
+BASELINE = "9b758fd"
 
 def machine():
     model = "an unknown CPU"
@@ -118,7 +120,7 @@ def heading(raw):
 def main():
     p = argparse.ArgumentParser(prog="bench/run.sh", description="Measures the benchmarks and writes the report.")
     p.add_argument("--quick", action="store_true", help="fewer and shorter rounds, to try a change")
-    p.add_argument("--baseline", default="9b758fd", metavar="REV", help="the commit to pair against (9b758fd)")
+    p.add_argument("--baseline", default=BASELINE, metavar="REV", help="the commit to pair against (%(default)s)")
     p.add_argument("--report", action="store_true", help="the report of the last run again, without measuring")
     p.add_argument("file", nargs="?", help="where the report goes when every target is met")
     a = p.parse_args()

@@ -34,9 +34,9 @@ def targets(raw):
     add("portable parse / vector parse, numgen's text", f.parsepaired("portable/numgen", "vector/numgen"), "<=", 2)
     # sort -n's own time has moved from 53 to 69 ms between full runs, more than
     # orderdisk's, so its bound is the widest ratio seen.
-    add("orderdisk / sort -n, 131071 values", f.roundratio("disk", 0, 1), "<=", 0.16)
-    add("orderdisk / its floor, 131071 values", f.roundratio("disk", 0, 2), "<=", 2.25)
-    add("numgen / shuf, 10000000 values", f.roundratio("gen", 0, 1), "<=", 0.2)
+    add("orderdisk / sort -n, 131071 values", f.roundratio("disk", "program", "instead"), "<=", 0.16)
+    add("orderdisk / its floor, 131071 values", f.roundratio("disk", "program", "floor"), "<=", 2.25)
+    add("numgen / shuf, 10000000 values", f.roundratio("gen", "program", "instead"), "<=", 0.2)
     g = Figures.pairs(raw["genfloor"])
     add("numgen / its floor, 10000000 values, median of alternating pairs", (g[0], g[1]), "<=", 1.2)
     if raw["wine"]:

@@ -174,3 +174,59 @@ function(order_program name)
 			COMMAND_ERROR_IS_FATAL ANY)")
 	endif()
 endfunction()
+
+# order_face(TARGET HEADER... [INSIDE HEADER...]): the module whose library is
+# TARGET, in the folder of this CMakeLists.txt, shows only its face, the HEADERs,
+# to the targets that link it. No target has the project's root on its include
+# path: each face header is reached through a folder of the build tree made for
+# the module, faces/MODULE, that holds MODULE/HEADER and nothing else, a one-line
+# header that includes the source's own (so that what the compiler reports, and
+# what an editor opens, is the file in the source tree). An include of another
+# header of the module, such as "core/kernels.h" in a program, finds no file and
+# does not build; a module's own sources include their headers by the name alone,
+# which finds them beside the source. The INSIDE headers, which only the tests,
+# the fuzz targets and the benchmarks reach, are in a second folder,
+# inside/MODULE, that the INTERFACE target MODULE_inside puts on the include path
+# beside the face; it links nothing, so that a target that compiles the module's
+# sources itself can take it too. The tests (tests/layout.cmake) try every header
+# of every module with the include path of a program: each face must compile, and
+# every other header must not be found.
+function(order_face target)
+	cmake_parse_arguments(PARSE_ARGV 1 f "" "" "INSIDE")
+	get_filename_component(module ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+	foreach(kind faces inside)
+		if(kind STREQUAL "faces")
+			set(headers ${f_UNPARSED_ARGUMENTS})
+		else()
+			set(headers ${f_INSIDE})
+		endif()
+		# A header no longer named leaves the folder.
+		file(GLOB made RELATIVE ${PROJECT_BINARY_DIR}/${kind}/${module}/${module}
+			${PROJECT_BINARY_DIR}/${kind}/${module}/${module}/*)
+		foreach(h IN LISTS made)
+			if(NOT h IN_LIST headers)
+				file(REMOVE ${PROJECT_BINARY_DIR}/${kind}/${module}/${module}/${h})
+			endif()
+		endforeach()
+		foreach(h IN LISTS headers)
+			if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${h})
+				message(FATAL_ERROR "${module}/${h}, named by order_face, does not exist")
+			endif()
+			# Written only when its text changes, so that configuring again
+			# rebuilds nothing.
+			file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/${kind}/${module}/${module}/${h}
+				CONTENT "// Made by order_face (cmake/order.cmake): ${module}/${h} for the targets that may reach it.\n#include \"${CMAKE_CURRENT_SOURCE_DIR}/${h}\"\n")
+		endforeach()
+	endforeach()
+	target_include_directories(${target} INTERFACE ${PROJECT_BINARY_DIR}/faces/${module})
+	if(f_INSIDE)
+		add_library(${module}_inside INTERFACE)
+		target_include_directories(${module}_inside INTERFACE ${PROJECT_BINARY_DIR}/faces/${module}
+			${PROJECT_BINARY_DIR}/inside/${module})
+	endif()
+	set_property(GLOBAL APPEND PROPERTY ORDER_MODULES ${module})
+	set_property(GLOBAL APPEND PROPERTY ORDER_LIBRARIES ${target})
+	set(faces ${f_UNPARSED_ARGUMENTS})
+	list(TRANSFORM faces PREPEND ${module}/)
+	set_property(GLOBAL APPEND PROPERTY ORDER_FACES ${faces})
+endfunction()
