@@ -272,6 +272,12 @@ def check_paths(src):
             continue
         if not re.fullmatch(r"[\w.*+-]+(/[\w.*+-]+)*/?", tok) or tok.endswith(".*"):
             continue
+        # A path of the tree: it begins with a top-level name, or it names a file
+        # by its kind (a test's name, such as native.Cases/Table.Row/Name, is none).
+        if not os.path.exists(os.path.join(src, tok.split("/")[0])) and not re.search(
+            r"\.(cpp|h|cmake|py|md|txt|json|sh|1)$", tok
+        ):
+            continue
         n += 1
         if not os.path.exists(os.path.join(src, tok)):
             problem("CONTRIBUTING.md names %s, which does not exist" % tok)
