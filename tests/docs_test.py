@@ -17,7 +17,8 @@ that was given, stands for a number, which the pages write as N or as an example
 
 Paths: every file path that CONTRIBUTING.md names in backticks must exist.
 
-Usage: docs_test.py SOURCE_DIR
+Usage: docs_test.py SOURCE_DIR, or docs_test.py --mutants SOURCE_DIR, which makes
+each change of MUTANTS in a copy of the tree and fails unless the check finds it.
 """
 
 import itertools
@@ -286,8 +287,9 @@ def check_paths(src):
     return n
 
 
-def main():
-    src = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
+def check(src):
+    """The problems found in the tree src."""
+    del problems[:]
     windows = listed_in_windows(os.path.join(src, "pkg", "windows.txt"))
     total = 0
     for prog in PROGRAMS:
@@ -299,8 +301,57 @@ def main():
         compare(prog, code, listed_in_page(os.path.join(src, page), prog), page)
         compare(prog, windows_never(src, code), windows, "pkg/windows.txt")
     paths = check_paths(src)
-    if problems:
-        for p in problems:
+    return list(problems), total, paths
+
+
+# Each change below, made to a copy of the tree, must be found: a message added to
+# the code alone, a message listed by a page or by the Windows text alone, and a
+# path of CONTRIBUTING.md that does not exist.
+MUTANTS = [
+    ("orderdisk/orderdisk.cpp", '\tquicksort(1, n);', '\tif (n == 7)\n\t\tfailx("seven is too many");\n\tquicksort(1, n);',
+     "seven is too many"),
+    ("man/numgen.1", ".It Sy numgen: error writing rdata.txt: REASON",
+     ".It Sy numgen: rdata.txt is gone\nGone.\n.It Sy numgen: error writing rdata.txt: REASON", "rdata.txt is gone"),
+    ("pkg/windows.txt", "orderdisk: error reading rdata.txt: REASON",
+     "orderdisk: rdata.txt is gone\norderdisk: error reading rdata.txt: REASON", "rdata.txt is gone"),
+    ("CONTRIBUTING.md", "`files/streams.cpp`", "`files/stream.cpp`", "files/stream.cpp"),
+]
+
+
+def mutants(src):
+    import shutil
+    import tempfile
+
+    failed = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        for path, old, new, word in MUTANTS:
+            tree = os.path.join(tmp, "tree")
+            shutil.rmtree(tree, ignore_errors=True)
+            shutil.copytree(src, tree, ignore=shutil.ignore_patterns(".git", "build*", "corpus"))
+            f = os.path.join(tree, path)
+            text = open(f, encoding="utf-8").read()
+            if old not in text:
+                print("%s no longer holds %r: change the mutant" % (path, old), file=sys.stderr)
+                failed += 1
+                continue
+            open(f, "w", encoding="utf-8").write(text.replace(old, new, 1))
+            found = [p for p in check(tree)[0] if word in p]
+            if not found:
+                print("the check does not see %s in %s" % (word, path), file=sys.stderr)
+                failed += 1
+            else:
+                print("%s: %s" % (path, found[0]))
+    return 1 if failed else 0
+
+
+def main():
+    args = sys.argv[1:]
+    if args and args[0] == "--mutants":
+        return mutants(args[1])
+    src = args[0] if args else os.path.join(os.path.dirname(__file__), "..")
+    found, total, paths = check(src)
+    if found:
+        for p in found:
             print(p, file=sys.stderr)
         return 1
     print("%d messages of the code, each in its page and in pkg/windows.txt; %d paths of CONTRIBUTING.md" % (total, paths))
