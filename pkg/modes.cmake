@@ -9,7 +9,8 @@
 #   (debian-binary, control.tar.gz, data.tar.gz) cpack writes to files first and
 #   then stores with those files' modes, which the umask gives, in each member's
 #   header. Each header's mode field is set to 100644 in place, the mode that
-#   umask 022 gives; dpkg reads no mode there, so only the bytes change.
+#   umask 022 gives; dpkg reads no mode there, so only the bytes change. Then, for
+#   every package, SHA256SUMS beside it (sums.cmake).
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -24,7 +25,9 @@ if(NOT DEFINED CPACK_PACKAGE_FILES)
 	return()
 endif()
 
+# Once the packages are final, their checksums beside them (sums.cmake).
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
+	include(${CMAKE_CURRENT_LIST_DIR}/sums.cmake)
 	return()
 endif()
 find_program(ORDER_DD dd REQUIRED)
@@ -56,3 +59,4 @@ foreach(deb IN LISTS CPACK_PACKAGE_FILES)
 	endwhile()
 endforeach()
 file(REMOVE "${mode}")
+include(${CMAKE_CURRENT_LIST_DIR}/sums.cmake)

@@ -21,8 +21,12 @@
 
 namespace e2e {
 
+#ifndef ORDER_BINDIR
+#define ORDER_BINDIR "."
+#endif
+
 static struct {
-	std::string bin = ".";
+	std::string bin = ORDER_BINDIR;
 	std::string exe;
 	std::vector<std::string> runner;  // the program that runs them, and its arguments
 	bool crlf = false;

@@ -3,7 +3,7 @@
 // status and files byte for byte. Where the programs are, what runs them (nothing,
 // wine for the Windows build, qemu-user for a cross build) and which line end they
 // write come from the test program's arguments, so the same tables serve every build:
-//   --bin=DIR        folder of the programs
+//   --bin=DIR        folder of the programs (without it, those of this build)
 //   --exe=SUFFIX     suffix of their file names (".exe" for Windows)
 //   --runner=ARG     program that runs them (wine, qemu-aarch64), and after it, one
 //                    --runner each, its arguments; without it they run directly

@@ -1,10 +1,13 @@
 # Runs cpack on the Windows build and fails unless the ZIP is what a Windows user
-# is to get: named for the version (NAME), holding exactly the three programs, the
-# Windows users' README.txt, the README and LICENSE.txt; the programs stripped of
-# every debugging section, each with a version resource that gives the project's
-# version, name, the description of its manual page and the licence's copyright
-# line; README.txt in CR LF line ends, opening with the version, and naming every
-# message that the programs' sources can give on Windows.
+# is to get: named for the version (NAME), with SHA256SUMS beside it that gives its
+# hash, holding one folder of the ZIP's name (the one that Explorer's "Extract All"
+# shows inside the folder it makes) and in it exactly the three programs, the
+# Windows users' README.txt, the README, LICENSE.txt and changelog.txt; the
+# programs stripped of every debugging section, each with a version resource that
+# gives the project's version, name, the description of its manual page and the
+# licence's copyright line; every text in CR LF line ends; README.txt opening with
+# the version, its title underlined to its length, and naming every message that
+# the programs' sources can give on Windows.
 # Arguments: -DCPACK=cpack -DBUILD=the Windows build folder -DOUT=scratch folder
 #   -DNAME=the ZIP's expected file name -DVERSION=the project's version
 #   -DSOURCE=the project's source folder -DOBJDUMP=x86_64-w64-mingw32-objdump
@@ -24,21 +27,36 @@ if(NOT zips STREQUAL "${OUT}/${NAME}")
 	message(FATAL_ERROR "expected ${OUT}/${NAME} alone, found: ${zips}")
 endif()
 
+# SHA256SUMS, as sha256sum -c reads it: the ZIP alone, with its hash.
+file(SHA256 ${zips} hash)
+file(READ ${OUT}/SHA256SUMS sums)
+if(NOT sums STREQUAL "${hash}  ${NAME}\n")
+	message(FATAL_ERROR "${OUT}/SHA256SUMS is \"${sums}\", not the ZIP's hash ${hash}")
+endif()
+
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${zips}
 	OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
 	message(FATAL_ERROR "cannot list ${zips}")
 endif()
-# The entries below the package's top folder, files only.
+# Every entry below the one top folder, named as the ZIP; files only.
+string(REGEX REPLACE "\\.zip$" "" folder "${NAME}")
 string(REPLACE "\n" ";" entries "${listing}")
 set(files)
 foreach(e IN LISTS entries)
+	if(e STREQUAL "")
+		continue()
+	endif()
+	string(FIND "${e}" "${folder}/" at)
+	if(NOT at EQUAL 0)
+		message(FATAL_ERROR "the ZIP's entry ${e} is not in its one folder ${folder}/")
+	endif()
 	if(e MATCHES "^[^/]+/(.*[^/])$")
 		list(APPEND files ${CMAKE_MATCH_1})
 	endif()
 endforeach()
 list(SORT files)
-set(want LICENSE.txt README.md README.txt bin/numgen.exe bin/ordercon.exe bin/orderdisk.exe)
+set(want LICENSE.txt README.md README.txt bin/numgen.exe bin/ordercon.exe bin/orderdisk.exe changelog.txt)
 if(NOT files STREQUAL want)
 	message(FATAL_ERROR "the ZIP holds\n${listing}\nexpected ${want}")
 endif()
@@ -89,23 +107,32 @@ foreach(prog ordercon numgen orderdisk)
 	message(STATUS "${prog}.exe: stripped, version ${VERSION}")
 endforeach()
 
-# README.txt: CR LF throughout, with no other line end, counted byte by byte (a
+# Every text: CR LF throughout, with no other line end, counted byte by byte (a
 # plain file(READ) hands CR LF over as LF).
-file(READ ${top}/README.txt hex HEX)
-string(REGEX REPLACE "(..)" " \\1" bytes "${hex}")
-string(REGEX MATCHALL " 0d 0a" crlf "${bytes}")
-string(REGEX MATCHALL " 0a" lf "${bytes}")
-string(REGEX MATCHALL " 0d" cr "${bytes}")
-list(LENGTH crlf ncrlf)
-list(LENGTH lf nlf)
-list(LENGTH cr ncr)
-if(ncrlf EQUAL 0 OR NOT nlf EQUAL ncrlf OR NOT ncr EQUAL ncrlf)
-	message(FATAL_ERROR "README.txt has ${ncrlf} CR LF, ${nlf} LF and ${ncr} CR: a line end other than CR LF")
-endif()
+foreach(t README.txt README.md LICENSE.txt changelog.txt)
+	file(READ ${top}/${t} hex HEX)
+	string(REGEX REPLACE "(..)" " \\1" bytes "${hex}")
+	string(REGEX MATCHALL " 0d 0a" crlf "${bytes}")
+	string(REGEX MATCHALL " 0a" lf "${bytes}")
+	string(REGEX MATCHALL " 0d" cr "${bytes}")
+	list(LENGTH crlf ncrlf)
+	list(LENGTH lf nlf)
+	list(LENGTH cr ncr)
+	if(ncrlf EQUAL 0 OR NOT nlf EQUAL ncrlf OR NOT ncr EQUAL ncrlf)
+		message(FATAL_ERROR "${t} has ${ncrlf} CR LF, ${nlf} LF and ${ncr} CR: a line end other than CR LF")
+	endif()
+endforeach()
 file(READ ${top}/README.txt readme)
-string(FIND "${readme}" "order ${VERSION} for 64-bit Windows\n" at)
+set(title "order ${VERSION} for 64-bit Windows")
+string(LENGTH "${title}" n)
+string(REPEAT "=" ${n} rule)
+string(FIND "${readme}" "${title}\n${rule}\n" at)
 if(NOT at EQUAL 0)
-	message(FATAL_ERROR "README.txt does not open with \"order ${VERSION} for 64-bit Windows\"")
+	message(FATAL_ERROR "README.txt does not open with \"${title}\" and an underline of its length")
+endif()
+file(READ ${top}/changelog.txt changes)
+if(NOT changes MATCHES "^order \\(${VERSION}\\) ")
+	message(FATAL_ERROR "changelog.txt does not open with the entry of version ${VERSION}")
 endif()
 # Every message of the sources: the literal of each fail, failc and failx call,
 # with an example in place of each %s and %ld, on a line of README.txt after the
@@ -139,4 +166,4 @@ foreach(m IN LISTS messages)
 		message(FATAL_ERROR "README.txt names no message \"${m}\"")
 	endif()
 endforeach()
-message(STATUS "README.txt: CR LF, version ${VERSION}, ${k} messages of the sources")
+message(STATUS "README.txt, README.md, LICENSE.txt, changelog.txt: CR LF; README.txt: version ${VERSION}, ${k} messages of the sources")

@@ -90,7 +90,7 @@ function(order_windows target testprefix toolchain zip)
 		TEST_PREFIX "${testprefix}"
 		EXTRA_ARGS --bin=${win}/bin --exe=.exe --runner=${ORDER_WINE} --eol=crlf --fixed-layout ${envargs}
 		PROPERTIES FIXTURES_REQUIRED wineprefix
-		DISCOVERY_TIMEOUT 60)
+		DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 endfunction()
 
 include(ExternalProject)

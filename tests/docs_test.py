@@ -1,0 +1,362 @@
+#!/usr/bin/env python3
+"""The documentation held to the code.
+
+Messages: every line that a program can print on failure, found in the sources,
+must stand with the same words in its program's manual page (man/PROG.1, under
+DIAGNOSTICS, as ".It Sy PROG: message") and in the Windows users' text
+(pkg/windows.txt, a line "PROG: message"), and every message those list must be
+one the code prints.
+
+A message is the format of a call of fail, failc or failx (fail/fail.h); fail and
+failc add ": REASON", failx nothing. A program prints the calls in its own folder
+and those in the shared modules that its functions reach, call by call. A %s or
+%ld whose argument is a parameter of the function that fails takes the values its
+callers pass there, followed back to a literal (a name such as "sorted.txt") or to
+a constant of the program's own (its capacity, cap); any other, such as the count
+that was given, stands for a number, which the pages write as N or as an example.
+
+Paths: every file path that CONTRIBUTING.md names in backticks must exist.
+
+Usage: docs_test.py SOURCE_DIR, or docs_test.py --mutants SOURCE_DIR, which makes
+each change of MUTANTS in a copy of the tree and fails unless the check finds it.
+"""
+
+import itertools
+import os
+import re
+import sys
+
+PROGRAMS = ["ordercon", "numgen", "orderdisk"]
+SHARED = ["fail", "files", "numtext", "core", "cpu"]
+NUMBER = object()  # a placeholder for a number that the run gives
+
+problems = []
+
+
+def problem(text):
+    problems.append(text)
+
+
+def strip_comments(text):
+    text = re.sub(r"/\*.*?\*/", lambda m: "\n" * m.group(0).count("\n"), text, flags=re.S)
+    return re.sub(r"//[^\n]*", "", text)
+
+
+def split_args(s):
+    """The arguments of a call, s being the text inside its parentheses."""
+    args, depth, cur, quote = [], 0, "", None
+    for i, ch in enumerate(s):
+        if quote:
+            cur += ch
+            if ch == quote and s[i - 1] != "\\":
+                quote = None
+            continue
+        if ch in "\"'":
+            quote = ch
+        elif ch in "([{":
+            depth += 1
+        elif ch in ")]}":
+            depth -= 1
+        elif ch == "," and depth == 0:
+            args.append(cur.strip())
+            cur = ""
+            continue
+        cur += ch
+    if cur.strip():
+        args.append(cur.strip())
+    return args
+
+
+def calls_in(body, name):
+    """The argument lists of every call of name in body."""
+    out = []
+    for m in re.finditer(r"\b%s\s*\(" % re.escape(name), body):
+        depth, i = 1, m.end()
+        while i < len(body) and depth:
+            depth += {"(": 1, ")": -1}.get(body[i], 0)
+            i += 1
+        out.append(split_args(body[m.end() : i - 1]))
+    return out
+
+
+def param_name(p):
+    m = re.search(r"\(\s*\*\s*(\w+)\s*\)", p)
+    if m:
+        return m.group(1)
+    p = p.split("=")[0]
+    m = re.search(r"(\w+)\s*(\[[^\]]*\])?\s*$", p)
+    return m.group(1) if m else ""
+
+
+HEADER = re.compile(r"^(?!(?:if|for|while|return|switch|case|else|do|namespace|struct|class|enum)\b)"
+                    r"[A-Za-z_][\w:<>,\s\*&\[\]]*?\b(\w+)\s*\(")
+
+
+def functions(path):
+    """(name, parameter names, body) of each function defined in the file: a
+    header that starts a line, and everything to the } that starts a line."""
+    lines = strip_comments(open(path, encoding="utf-8").read()).split("\n")
+    out, i = [], 0
+    while i < len(lines):
+        line = lines[i]
+        m = HEADER.match(line)
+        if not m or line.rstrip().endswith(";") or "=" in line.split("(")[0]:
+            i += 1
+            continue
+        header, j = line, i
+        while header.count("(") > header.count(")") and j + 1 < len(lines):
+            j += 1
+            header += " " + lines[j].strip()
+        rest = header[m.end() - 1 :]
+        # A declaration, or a call at the top level: no body follows.
+        nxt = lines[j + 1].strip() if j + 1 < len(lines) else ""
+        if header.rstrip().endswith(";") or ("{" not in rest and not nxt.startswith("{")):
+            i = j + 1
+            continue
+        k = j
+        if not header.rstrip().endswith("}"):
+            while k + 1 < len(lines) and not lines[k].startswith("}"):
+                k += 1
+        depth, pend = 0, None
+        for idx, ch in enumerate(rest):
+            depth += {"(": 1, ")": -1}.get(ch, 0)
+            if depth == 0:
+                pend = idx
+                break
+        params = [param_name(p) for p in split_args(rest[1:pend])] if pend else []
+        # The body alone, from the brace after the parameters.
+        full = "\n".join([rest[pend + 1 :] if pend else rest] + lines[j + 1 : k + 1])
+        out.append((m.group(1), params, full[full.find("{") :]))
+        i = k + 1
+    return out
+
+
+def sources(src, folder):
+    d = os.path.join(src, folder)
+    return sorted(os.path.join(d, f) for f in os.listdir(d) if f.endswith((".cpp", ".h")))
+
+
+def literal(arg):
+    m = re.fullmatch(r'"((?:[^"\\]|\\.)*)"', arg.strip())
+    return m.group(1) if m else None
+
+
+def constant(files, name):
+    for f in files:
+        m = re.search(r"\bconst\s+\w+\s+%s\s*=\s*(-?\d+)\s*;" % re.escape(name), open(f, encoding="utf-8").read())
+        if m:
+            return m.group(1)
+    return None
+
+
+def code_messages(src, prog):
+    """The set of (text or pattern parts, reason) that prog can print."""
+    own = sources(src, prog)
+    defs = {}  # name -> [(params, body, file)]
+    for folder in [prog] + SHARED:
+        for f in sources(src, folder):
+            for name, params, body in functions(f):
+                defs.setdefault(name, []).append((params, body, f))
+    # The functions the program reaches from those of its own folder.
+    reached = set()
+    todo = [n for n, entries in defs.items() if any(f in own for _, _, f in entries)]
+    while todo:
+        n = todo.pop()
+        if n in reached:
+            continue
+        reached.add(n)
+        for _, body, _ in defs[n]:
+            for callee in re.findall(r"\b(\w+)\s*\(", body):
+                if callee in defs and callee not in reached:
+                    todo.append(callee)
+
+    def values(fn, index, seen):
+        """What the callers of fn reached by the program pass as its argument index."""
+        out = set()
+        for caller in reached:
+            for params, body, f in defs[caller]:
+                for args in calls_in(body, fn):
+                    if index < len(args):
+                        out |= resolve(args[index], caller, params, f, seen)
+        return out or {NUMBER}
+
+    def resolve(arg, fn, params, f, seen):
+        arg = re.sub(r"^\w+\((.*)\)$", r"\1", arg.strip())  # a cast such as long(cap)
+        if literal(arg) is not None:
+            return {literal(arg)}
+        if re.fullmatch(r"-?\d+", arg):
+            return {arg}
+        if arg in params and (fn, arg) not in seen:
+            return values(fn, params.index(arg), seen | {(fn, arg)})
+        if re.fullmatch(r"\w+", arg) and f in own and constant(own, arg):
+            return {constant(own, arg)}
+        return {NUMBER}
+
+    found = set()
+    for fn in reached - {"fail", "failc", "failx"}:
+        for params, body, f in defs[fn]:
+            for kind in ("fail", "failc", "failx"):
+                for args in calls_in(body, kind):
+                    rest = args[1:] if kind == "failc" else args
+                    fmt = literal(rest[0]) if rest else None
+                    if fmt is None:
+                        problem("%s: a call of %s in %s without a literal format: %s" % (prog, kind, fn, args))
+                        continue
+                    holes = re.findall(r"%l?[sd]", fmt)
+                    pieces = re.split(r"%l?[sd]", fmt)
+                    options = [sorted(resolve(a, fn, params, f, frozenset()), key=str) for a in rest[1 : 1 + len(holes)]]
+                    for combo in itertools.product(*options):
+                        parts = [pieces[0]]
+                        for v, piece in zip(combo, pieces[1:]):
+                            parts += [v, piece]
+                        found.add((tuple(parts), kind != "failx", os.path.relpath(f, src)))
+    return found
+
+
+def pattern(parts):
+    return "".join(r"(?:N|[0-9]+)" if p is NUMBER else re.escape(p) for p in parts)
+
+
+def listed_in_page(path, prog):
+    text = open(path, encoding="utf-8").read()
+    m = re.search(r"^\.Sh DIAGNOSTICS\n(.*?)(?=^\.Sh |\Z)", text, flags=re.S | re.M)
+    if not m:
+        problem("%s has no section DIAGNOSTICS" % path)
+        return []
+    for line in re.findall(r"^\.It Sy (.*)$", text[: m.start()] + text[m.end() :], flags=re.M):
+        if re.match(r"(%s): " % "|".join(PROGRAMS), line):
+            problem("%s: a message outside DIAGNOSTICS: %s" % (path, line))
+    return re.findall(r"^\.It Sy (.*)$", m.group(1), flags=re.M)
+
+
+def listed_in_windows(path):
+    return [l for l in open(path, encoding="utf-8").read().split("\n") if re.match(r"(%s): " % "|".join(PROGRAMS), l)]
+
+
+def compare(prog, code, listed, where):
+    mine = [l for l in listed if l.startswith(prog + ": ")]
+    for l in listed:
+        if not re.match(r"(%s): " % "|".join(PROGRAMS), l):
+            problem("%s lists a line that names no program: %s" % (where, l))
+    used = set()
+    for parts, reason, f in sorted(code, key=lambda c: str(c)):
+        re_ = re.compile(re.escape(prog + ": ") + pattern(parts) + (re.escape(": REASON") if reason else ""))
+        hits = [l for l in mine if re_.fullmatch(l)]
+        text = prog + ": " + "".join("N" if p is NUMBER else p for p in parts) + (": REASON" if reason else "")
+        if not hits:
+            problem('%s does not list "%s" (%s)' % (where, text, f))
+        used.update(hits)
+    for l in mine:
+        if l not in used:
+            problem('%s lists "%s", which %s does not print' % (where, l, prog))
+
+
+def windows_never(src, code):
+    """Messages that Windows never gives: the stand-in for a closed standard stream,
+    since keepstd there always has one (files/winio.cpp). Checked, so that this
+    exception goes when the code changes."""
+    never = "cannot open a stand-in for a closed standard stream"
+    for name, _, body in functions(os.path.join(src, "files", "winio.cpp")):
+        if name == "keepstd" and re.findall(r"\breturn\b\s*([^;]*);", body) != ["true"]:
+            problem("files/winio.cpp: keepstd may fail on Windows, yet pkg/windows.txt is let off its message")
+    return {c for c in code if c[0] != (never,)}
+
+
+def check_paths(src):
+    path = os.path.join(src, "CONTRIBUTING.md")
+    text = open(path, encoding="utf-8").read()
+    text = re.sub(r"^```.*?^```", "", text, flags=re.S | re.M)  # commands, not names
+    n = 0
+    for tok in re.findall(r"`([^`\s]+)`", text):
+        tok = tok.rstrip(",.:;")
+        if "/" not in tok or tok.startswith(("/", "build/", "-", "$", "Testing/")) or "..." in tok:
+            continue
+        if not re.fullmatch(r"[\w.*+-]+(/[\w.*+-]+)*/?", tok) or tok.endswith(".*"):
+            continue
+        # A path of the tree: it begins with a top-level name, or it names a file
+        # by its kind (a test's name, such as native.Cases/Table.Row/Name, is none).
+        if not os.path.exists(os.path.join(src, tok.split("/")[0])) and not re.search(
+            r"\.(cpp|h|cmake|py|md|txt|json|sh|1)$", tok
+        ):
+            continue
+        n += 1
+        if not os.path.exists(os.path.join(src, tok)):
+            problem("CONTRIBUTING.md names %s, which does not exist" % tok)
+    if n < 10:
+        problem("CONTRIBUTING.md: only %d paths found; is the check still reading it?" % n)
+    return n
+
+
+def check(src):
+    """The problems found in the tree src."""
+    del problems[:]
+    windows = listed_in_windows(os.path.join(src, "pkg", "windows.txt"))
+    total = 0
+    for prog in PROGRAMS:
+        code = code_messages(src, prog)
+        if len(code) < 4:
+            problem("%s: only %d messages found in the code; is the check still reading it?" % (prog, len(code)))
+        total += len(code)
+        page = os.path.join("man", prog + ".1")
+        compare(prog, code, listed_in_page(os.path.join(src, page), prog), page)
+        compare(prog, windows_never(src, code), windows, "pkg/windows.txt")
+    paths = check_paths(src)
+    return list(problems), total, paths
+
+
+# Each change below, made to a copy of the tree, must be found: a message added to
+# the code alone, a message listed by a page or by the Windows text alone, and a
+# path of CONTRIBUTING.md that does not exist.
+MUTANTS = [
+    ("orderdisk/orderdisk.cpp", '\tquicksort(1, n);', '\tif (n == 7)\n\t\tfailx("seven is too many");\n\tquicksort(1, n);',
+     "seven is too many"),
+    ("man/numgen.1", ".It Sy numgen: error writing rdata.txt: REASON",
+     ".It Sy numgen: rdata.txt is gone\nGone.\n.It Sy numgen: error writing rdata.txt: REASON", "rdata.txt is gone"),
+    ("pkg/windows.txt", "orderdisk: error reading rdata.txt: REASON",
+     "orderdisk: rdata.txt is gone\norderdisk: error reading rdata.txt: REASON", "rdata.txt is gone"),
+    ("CONTRIBUTING.md", "`files/streams.cpp`", "`files/stream.cpp`", "files/stream.cpp"),
+]
+
+
+def mutants(src):
+    import shutil
+    import tempfile
+
+    failed = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        for path, old, new, word in MUTANTS:
+            tree = os.path.join(tmp, "tree")
+            shutil.rmtree(tree, ignore_errors=True)
+            shutil.copytree(src, tree, ignore=shutil.ignore_patterns(".git", "build*", "corpus"))
+            f = os.path.join(tree, path)
+            text = open(f, encoding="utf-8").read()
+            if old not in text:
+                print("%s no longer holds %r: change the mutant" % (path, old), file=sys.stderr)
+                failed += 1
+                continue
+            open(f, "w", encoding="utf-8").write(text.replace(old, new, 1))
+            found = [p for p in check(tree)[0] if word in p]
+            if not found:
+                print("the check does not see %s in %s" % (word, path), file=sys.stderr)
+                failed += 1
+            else:
+                print("%s: %s" % (path, found[0]))
+    return 1 if failed else 0
+
+
+def main():
+    args = sys.argv[1:]
+    if args and args[0] == "--mutants":
+        return mutants(args[1])
+    src = args[0] if args else os.path.join(os.path.dirname(__file__), "..")
+    found, total, paths = check(src)
+    if found:
+        for p in found:
+            print(p, file=sys.stderr)
+        return 1
+    print("%d messages of the code, each in its page and in pkg/windows.txt; %d paths of CONTRIBUTING.md" % (total, paths))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
