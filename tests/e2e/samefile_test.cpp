@@ -275,11 +275,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, SameFileFolded, ::testing::ValuesIn(folds), name
 // its first look-up of sorted.txt, that is after rdata.txt was looked at; the test
 // then acts directly in the folder under the mount and lets the run go on. What the
 // open then finds is the file rdata.txt leads to by now: refused, and a file the
-// open made is removed again.
+// open made is removed again. Under wine the first such look-up comes from wine's
+// own walk of the names in the open, after its look at rdata.txt all the same.
 enum class Act {
 	MoveFolderIn,       // a folder nodir, with x in it, moved into place
 	MoveEmptyFolderIn,  // an empty folder nodir moved into place
 	MakeDataAndLink,    // rdata.txt written and linked to b (ln rdata.txt b)
+	ReplaceData,        // rdata.txt, which the run has open, renamed over by a link to nodir/x,
+	                    // and an empty folder nodir made: the open makes x, which is rdata.txt's
+	RelinkData,         // sorted.txt, just made, linked to rdata.txt's name in place of the data
+	                    // file, kept as old: the run held at its look at rdata.txt after the open
 };
 
 struct Race {
@@ -292,6 +297,8 @@ const Race races[] = {
 	{"FolderWithTheFileMovedIntoPlace", Act::MoveFolderIn, "3"},
 	{"EmptyFolderMovedIntoPlace", Act::MoveEmptyFolderIn, "0"},
 	{"DataMadeAndHardLinkedToTheTarget", Act::MakeDataAndLink, "3"},
+	{"DataReplacedByALinkToTheTarget", Act::ReplaceData, "3"},
+	{"MadeFileLinkedInPlaceOfTheData", Act::RelinkData, "3"},
 };
 
 void PrintTo(const Race& c, std::ostream* os) { *os << c.name; }
@@ -299,22 +306,26 @@ void PrintTo(const Race& c, std::ostream* os) { *os << c.name; }
 struct SameFileRace : FullFs, ::testing::WithParamInterface<Race> {
 	SameFileRace()
 	{
-		fsargs = {"--ino", std::string("--hold=") + (GetParam().act == Act::MakeDataAndLink ? "/b" : "/nodir") +
-		                           ",/sorted.txt,release"};
+		Act a = GetParam().act;
+		const char* name = a == Act::MakeDataAndLink ? "/b" : a == Act::RelinkData ? "/rdata.txt"
+		                                                                           : "/nodir";
+		fsargs = {"--ino", std::string("--hold=") + name + ",/sorted.txt,release"};
 	}
 };
 
 TEST_P(SameFileRace, ChangeDuringTheOpenIsSeen)
 {
 	const Race& c = GetParam();
-	if (windows())
-		GTEST_SKIP() << "wine looks names up in its own order, and opens them in wineserver too, so that the hold "
-				"would stop at another step than the open of sorted.txt";
 	ASSERT_EQ(mkfifo((dir / "release").c_str(), 0600), 0);
 	if (c.act == Act::MakeDataAndLink) {
 		fs::create_symlink("b", store() / "sorted.txt");
+	} else if (c.act == Act::RelinkData) {
+		spit(store() / "rdata.txt", text);
 	} else {
-		fs::create_symlink("nodir/x", store() / "rdata.txt");
+		if (c.act == Act::ReplaceData)
+			spit(store() / "rdata.txt", text);
+		else
+			fs::create_symlink("nodir/x", store() / "rdata.txt");
 		fs::create_symlink("nodir/x", store() / "sorted.txt");
 	}
 	Child ch = start("orderdisk", mnt());
@@ -337,6 +348,16 @@ TEST_P(SameFileRace, ChangeDuringTheOpenIsSeen)
 		spit(store() / "rdata.txt", text);
 		fs::create_hard_link(store() / "rdata.txt", store() / "b");
 		break;
+	case Act::RelinkData:
+		fs::create_hard_link(store() / "rdata.txt", store() / "old");
+		fs::create_hard_link(store() / "sorted.txt", store() / "new");
+		fs::rename(store() / "new", store() / "rdata.txt");
+		break;
+	case Act::ReplaceData:
+		fs::create_directory(store() / "nodir");
+		fs::create_symlink("nodir/x", store() / "link");
+		fs::rename(store() / "link", store() / "rdata.txt");
+		break;
 	}
 	// The run waits on the FIFO's other end, so this open does not wait.
 	int fd = open((dir / "release").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -346,14 +367,42 @@ TEST_P(SameFileRace, ChangeDuringTheOpenIsSeen)
 	Result r = wait(ch, c.count);
 	expect_failure(r, samefile);
 	EXPECT_EQ(r.out, "");
-	EXPECT_TRUE(fs::is_symlink(store() / "sorted.txt"));
+	if (c.act != Act::RelinkData) {
+		EXPECT_TRUE(fs::is_symlink(store() / "sorted.txt"));
+	}
 	switch (c.act) {
+	case Act::RelinkData:
+		EXPECT_EQ(slurp(store() / "old"), text);
+		EXPECT_EQ(slurp(store() / "rdata.txt"), "");
+		if (windows()) {
+			// Under wine the removal by handle (the delete disposition) leaves this
+			// file here, though the same call removes a file made in a small program
+			// on this mount, with a second name made meanwhile too: the file stays,
+			// empty, and nothing is lost.
+			EXPECT_EQ(names(store()), (std::vector<std::string>{"old", "rdata.txt", "sorted.txt"}));
+		} else {
+			EXPECT_EQ(names(store()), (std::vector<std::string>{"old", "rdata.txt"})) << "sorted.txt was left made";
+		}
+		break;
 	case Act::MoveFolderIn:
 		EXPECT_EQ(names(store() / "nodir"), std::vector<std::string>{"x"});
 		EXPECT_EQ(slurp(store() / "nodir" / "x"), text) << "the file rdata.txt leads to was emptied";
 		break;
 	case Act::MoveEmptyFolderIn:
 		EXPECT_EQ(names(store() / "nodir"), std::vector<std::string>{}) << "x was left made";
+		EXPECT_EQ(names(store()), (std::vector<std::string>{"nodir/", "rdata.txt", "sorted.txt"}));
+		break;
+	case Act::ReplaceData:
+		EXPECT_EQ(names(store()), (std::vector<std::string>{"nodir/", "rdata.txt", "sorted.txt"}));
+		if (windows()) {
+			// Wine reports a file that it created through a Unix link as one that
+			// stood (ERROR_ALREADY_EXISTS), so the run cannot know that it made x,
+			// and leaves it, empty; Windows itself tells a file made.
+			EXPECT_EQ(names(store() / "nodir"), std::vector<std::string>{"x"});
+			EXPECT_EQ(slurp(store() / "nodir" / "x"), "");
+		} else {
+			EXPECT_EQ(names(store() / "nodir"), std::vector<std::string>{}) << "x was left made";
+		}
 		break;
 	case Act::MakeDataAndLink:
 		EXPECT_EQ(names(store()), (std::vector<std::string>{"b", "rdata.txt", "sorted.txt"}));
