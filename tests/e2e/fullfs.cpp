@@ -3,7 +3,8 @@
 // cache hides, takes every write but reports a full disk only when the file is
 // closed: a file written through it that has grown beyond 100 bytes is cut to its
 // first 100 at each close (FUSE's flush), which fails with ENOSPC. Smaller files,
-// and files only read, pass as on any file system. With LINK, the top of MOUNT also
+// and files only read, pass as on any file system, as do the symbolic links, hard
+// links and folders of STORE, and those made through it. With LINK, the top of MOUNT also
 // holds a symbolic link of that name that leads to each TARGET in turn, the next at
 // each read of it, as if another program renamed links over it between any two
 // steps of a run; each read is logged on standard output as "readlink TARGET". The
