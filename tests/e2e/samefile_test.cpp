@@ -271,12 +271,14 @@ TEST_P(SameFileFolded, LinkInOtherCaseIsRefused)
 INSTANTIATE_TEST_SUITE_P(Cases, SameFileFolded, ::testing::ValuesIn(folds), named);
 
 // Another program changes the folder while the run opens sorted.txt: the run is held
-// at its open (fullfs --hold), at the first look-up of a name on the link's way after
-// its first look-up of sorted.txt, that is after rdata.txt was looked at; the test
-// then acts directly in the folder under the mount and lets the run go on. What the
-// open then finds is the file rdata.txt leads to by now: refused, and a file the
-// open made is removed again. Under wine the first such look-up comes from wine's
-// own walk of the names in the open, after its look at rdata.txt all the same.
+// (fullfs --hold) at the first look-up of a given name after its first look-up of
+// sorted.txt, which comes after rdata.txt was looked at: a name on the link's way in
+// the open of sorted.txt, or (RelinkData) rdata.txt, looked up again once
+// sorted.txt is open. The test then acts directly in the folder under the mount and
+// lets the run go on. What the run then finds is the file rdata.txt leads to by
+// now: refused, and a file the open made is removed again. Under wine the first
+// such look-up comes from wine's own walk of the names, after its look at
+// rdata.txt all the same.
 enum class Act {
 	MoveFolderIn,       // a folder nodir, with x in it, moved into place
 	MoveEmptyFolderIn,  // an empty folder nodir moved into place
