@@ -184,23 +184,35 @@ static bool placeof(const char* name, place* p)
 	return told;
 }
 
-static bool isplace(int at, const char* leaf, const place& p)
+static bool isplace(int at, const char* leaf, const place* p)
 {
 	struct stat st;
 	// A folder that cannot be told is taken to be the one compared with.
-	return strcmp(leaf, p.leaf) == 0 && (!folderid(at, &st) || sameid(st, p.folder));
+	return p && strcmp(leaf, p->leaf) == 0 && (!folderid(at, &st) || sameid(st, p->folder));
 }
 
+// The file that a run created for its output: the folder held open, the name in it
+// and the file, so that it can be removed again, and only it.
+struct made {
+	int at;
+	char leaf[PATH_MAX];
+	struct stat file;
+};
+
 // Opens name for writing as an open with O_CREAT would, unless what it would create
-// or open is at the place p: then sameasin, and nothing is created. Each name is
-// compared and then opened in the folder held, without following a link there, so
-// that what is created is what was compared, however the names change meanwhile; the
-// chain of links is walked one link at a time, with no path joined from them, so it
-// has no bound but the system's own number of links. Before a link is followed by
-// hand, the system follows it to a file that stands, under its own rules (such as
-// Linux's protected_symlinks); only where that file is absent is the link read.
-static int openapart(const char* name, const place& p)
+// or open is at the place p (none where no place could be told): then sameasin, and
+// nothing is created. Each name is compared and then opened in the folder held,
+// without following a link there, so that what is created is what was compared,
+// however the names change meanwhile; the chain of links is walked one link at a
+// time, with no path joined from them, so it has no bound but the system's own
+// number of links. The last name is created only where nothing stands (O_EXCL),
+// and then *m tells where, with the folder left open; else m->at is -1. Before a
+// link is followed by hand, the system follows it to a file that stands, under its
+// own rules (such as Linux's protected_symlinks); only where that file is absent is
+// the link read.
+static int openapart(const char* name, const place* p, made* m)
 {
+	m->at = -1;
 	char path[PATH_MAX];
 	if (!copyname(path, name))
 		return -1;
@@ -215,7 +227,20 @@ static int openapart(const char* name, const place& p)
 			fd = sameasin;
 			break;
 		}
-		fd = openat(at, leaf, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+		fd = openat(at, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+		if (fd >= 0) {
+			if (fstat(fd, &m->file) == 0 && copyname(m->leaf, leaf)) {
+				m->at = at == AT_FDCWD ? open(".", folderflags) : at;
+				if (m->at >= 0)
+					return fd;
+			}
+			// A file that could not be told again is not removed.
+			m->at = -1;
+			break;
+		}
+		if (errno != EEXIST)
+			break;
+		fd = openat(at, leaf, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
 		if (fd >= 0)
 			break;
 		int e = errno;
@@ -238,6 +263,21 @@ static int openapart(const char* name, const place& p)
 	return fd;
 }
 
+// Removes the file that this run created, where its name still leads to it, and
+// closes the folder it stands in.
+static void unmake(made* m)
+{
+	if (m->at < 0)
+		return;
+	int e = errno;
+	struct stat st;
+	if (fstatat(m->at, m->leaf, &st, AT_SYMLINK_NOFOLLOW) == 0 && sameid(st, m->file))
+		unlinkat(m->at, m->leaf, 0);
+	close(m->at);
+	m->at = -1;
+	errno = e;
+}
+
 // Whether the file st is the regular file on standard input, which emptying would
 // take from this run before it reads it.
 static bool isstdin(const struct stat& st)
@@ -246,33 +286,82 @@ static bool isstdin(const struct stat& st)
 	return fstat(0, &in) == 0 && S_ISREG(in.st_mode) && sameid(in, st);
 }
 
-// The device and inode name one file, whatever name and link it is reached by. An
-// open of a file that stands empties nothing, so the file is compared once open:
-// with the one open on in, or where this run could not open it, the file that
-// inname leads to (one without the right to read it); and with standard input.
-// Where inname is given, name is opened apart from its place, which also keeps
-// from creating inname where it is absent. Compared before the lock: a second open
-// file of the one this run reads would find this run's own lock.
+// Whether the file st is the one this run reads: the one open on in, the one that
+// inname led to at the earlier look (p), or the one that inname leads to now. Where
+// this run could not open inname and it cannot be looked up now for another reason
+// than its absence, *unknown is set.
+static bool isin(const struct stat& st, int in, const char* inname, const place* p, bool* unknown)
+{
+	struct stat a;
+	if (in >= 0 && fstat(in, &a) == 0 && sameid(a, st))
+		return true;
+	if (p && p->stands && sameid(p->file, st))
+		return true;
+	if (stat(inname, &a) == 0)
+		return sameid(a, st);
+	*unknown = in < 0 && errno != ENOENT && errno != ENOTDIR;
+	return false;
+}
+
+// The device and inode name one file, whatever name and link it is reached by. The
+// output is opened without emptying it, and compared once open, by its descriptor,
+// with the file this run reads (isin) and with standard input; only after that last
+// look may the caller empty it (emptystream). The order matters: whatever changed
+// since an earlier look (a folder moved into place on a link's way, the data file
+// made and linked to the output's name, names that a case-folding file system takes
+// for one) is seen in the file actually open, and a file is emptied only once it
+// is shown to be another. Where inname is given, name is opened apart from its
+// place, which also keeps from creating inname where it is absent; a file that the
+// open created and that turns out to be the data file's is removed again. Where the
+// open fails (no right to write, a read-only file system), the file that name leads
+// to is compared all the same, so that a link to the data file is refused as such.
+// Compared before the lock: a second open file of the one this run reads would find
+// this run's own lock.
 int openheldout(const char* name, int in, const char* inname)
 {
+	if (!inname) {
+		int fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+		struct stat st;
+		if (fd >= 0 && fstat(fd, &st) == 0 && isstdin(st)) {
+			close(fd);
+			return sameasstdin;
+		}
+		return fd < 0 ? fd : held(fd, LOCK_EX);
+	}
 	static place p;
-	bool placed = inname && placeof(inname, &p);
-	if (inname && !placed && in < 0 && errno != ENOENT && errno != ENOTDIR)
+	bool placed = placeof(inname, &p);
+	if (!placed && in < 0 && errno != ENOENT && errno != ENOTDIR)
 		return inunknown;
-	int fd = placed ? openapart(name, p) : open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+	made m;
+	int fd = openapart(name, placed ? &p : nullptr, &m);
+	struct stat st;
+	bool unknown = false;
+	if (fd == -1) {
+		int e = errno;
+		bool same = stat(name, &st) == 0 && isin(st, in, inname, placed ? &p : nullptr, &unknown);
+		errno = e;
+		return same ? sameasin : -1;
+	}
 	if (fd < 0)
 		return fd;
-	struct stat a, b;
-	if (fstat(fd, &b) == 0) {
-		bool same = in >= 0 ? fstat(in, &a) == 0 && sameid(a, b) : placed && p.stands && sameid(p.file, b);
-		int why = same ? sameasin : 0;
-		if (!same && isstdin(b))
-			why = sameasstdin;
-		if (why != 0) {
-			close(fd);
-			return why;
-		}
+	int why = 0;
+	if (fstat(fd, &st) != 0)
+		why = -1;
+	else if (isin(st, in, inname, placed ? &p : nullptr, &unknown))
+		why = sameasin;
+	else if (unknown)
+		why = inunknown;
+	else if (isstdin(st))
+		why = sameasstdin;
+	if (why != 0) {
+		int e = errno;
+		close(fd);
+		unmake(&m);
+		errno = e;
+		return why;
 	}
+	if (m.at >= 0)
+		close(m.at);
 	return held(fd, LOCK_EX);
 }
 

@@ -41,9 +41,12 @@ int openheldin(const char* name);
 // Opens the file name for writing, creating it if it is absent but leaving what it
 // holds, and holds it against every other run until the program ends; unless it is
 // the regular file on standard input, or, where inname is given, the file that this
-// run reads (openoutapart, files.h), which is then left as it is, and nothing
-// created. Returns its descriptor, heldbyother, sameasin, sameasstdin, inunknown
-// with errno set to the reason of the look-up, or -1 with errno set.
+// run reads (openoutapart, files.h), as the open file shows once open, with inname
+// looked up again then: that file is left as it is, and one that the open created
+// is removed again. Where name cannot be opened for writing but leads to the file
+// this run reads, sameasin all the same. Returns its descriptor, heldbyother,
+// sameasin, sameasstdin, inunknown with errno set to the reason of the look-up, or
+// -1 with errno set. Emptying is left to emptystream, after that last look.
 int openheldout(const char* name, int in, const char* inname);
 
 // Empties the file open for writing on fd and opens a text stream on it; nullptr

@@ -105,32 +105,52 @@ static bool nameid(const char* name, fileid* f)
 	return got;
 }
 
-// Creates name itself, and no file a link of that name leads to: a name that stands,
-// a link whose file is absent among them, is left as it is (EEXIST).
-static int createnew(const char* name)
+// Creates name where nothing stands, as a descriptor whose file can be removed
+// again by its handle (drop); *made tells whether it was created. With apart, it
+// creates name itself, and no file a link of that name leads to: a name that
+// stands, a link whose file is absent among them, is left as it is (EEXIST). Else
+// it follows links, as an open would, and opens a file that another program made
+// meanwhile. Only the file made is opened for its removal: an open with DELETE
+// keeps out others that do not share it.
+static int createnew(const char* name, bool apart, bool* made)
 {
-	HANDLE h = CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-	                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+	DWORD flags = FILE_ATTRIBUTE_NORMAL | (apart ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+	HANDLE h = CreateFileA(name, GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, apart ? CREATE_NEW : OPEN_ALWAYS,
+	                       flags, nullptr);
+	DWORD e = GetLastError();
 	if (h == INVALID_HANDLE_VALUE) {
-		DWORD e = GetLastError();
 		_doserrno = e;
 		errno = e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ? EEXIST : errnoof(e);
 		return -1;
 	}
+	*made = e != ERROR_ALREADY_EXISTS;
 	int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_TEXT);
 	if (fd < 0)
 		CloseHandle(h);
 	return fd;
 }
 
+// Removes the file that createnew made on fd, by its handle rather than its name,
+// which may lead elsewhere by now; it goes once fd is closed.
+static void drop(int fd)
+{
+	FILE_DISPOSITION_INFO gone = {TRUE};
+	SetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), FileDispositionInfo, &gone,
+	                           sizeof gone);
+}
+
 // Compared before the open, by name: the share mode that holds the file this run
-// reads would refuse this run's own open of it for writing; then once open, by the
-// file itself. Where inname is absent, a link name whose file is absent may lead to
-// it, and an open would create it there; where such a link leads cannot be told
-// here, so name is opened only where a file stands, and otherwise created as itself
-// alone, never through a link, and a link that stands in its place is refused.
-// Windows shows such a link itself, wine as no file at all; both keep an exclusive
-// create from it.
+// reads would refuse this run's own open of it for writing, so that a link to it
+// that could be written, or not, is refused here. Then, once open and before it is
+// emptied (emptystream), by the file itself: with the file open on in, the file
+// inname leads to now, looked up again, and standard input, so that whatever
+// changed since the look by name is seen in the file actually open; a file this
+// open created is removed again. Where inname is absent, a link name whose file is
+// absent may lead to it, and an open would create it there; where such a link
+// leads cannot be told here, so name is opened only where a file stands, and
+// otherwise created as itself alone, never through a link, and a link that stands
+// in its place is refused. Windows shows such a link itself, wine as no file at
+// all; both keep an exclusive create from it.
 int openheldout(const char* name, int in, const char* inname)
 {
 	fileid a, s, o;
@@ -149,25 +169,26 @@ int openheldout(const char* name, int in, const char* inname)
 		return sameasin;
 	if (instd && nameid(name, &o) && sameid(s, o))
 		return sameasstdin;
-	int fd;
-	if (apart) {
-		fd = _sopen(name, _O_WRONLY | _O_TEXT, _SH_DENYWR);
-		if (fd < 0 && errno == ENOENT) {
-			fd = createnew(name);
-			if (fd < 0 && errno == EEXIST)
-				return sameasin;
-		}
-	} else {
-		fd = _sopen(name, _O_WRONLY | _O_CREAT | _O_TEXT, _SH_DENYWR, _S_IREAD | _S_IWRITE);
+	bool made = false;
+	int fd = _sopen(name, _O_WRONLY | _O_TEXT, _SH_DENYWR);
+	if (fd < 0 && errno == ENOENT) {
+		fd = createnew(name, apart, &made);
+		if (fd < 0 && errno == EEXIST)
+			return sameasin;
 	}
 	if (fd >= 0) {
+		fileid now;
 		bool got = fdid(fd, &o);
 		int why = 0;
 		if (got && known && sameid(a, o))
 			why = sameasin;
+		else if (got && inname && nameid(inname, &now) && sameid(now, o))
+			why = sameasin;
 		else if (got && instd && sameid(s, o))
 			why = sameasstdin;
 		if (why != 0) {
+			if (made)
+				drop(fd);
 			_close(fd);
 			return why;
 		}

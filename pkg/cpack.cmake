@@ -4,9 +4,11 @@
 #
 # The time, for the Debian package and the Windows ZIP alike, so that two builds
 # of one checkout give the same bytes: cpack takes the time from SOURCE_DATE_EPOCH. Where the caller sets none, it is
-# the time of the last commit of the checkout (CPACK_ORDER_SOURCE_DIR), and where
-# there is no git or no repository, as in an unpacked source archive, the time of
-# the top entry of pkg/changelog, the time Debian's own package builds take.
+# the time of the last commit of the checkout (CPACK_ORDER_SOURCE_DIR), where that
+# folder is the top of its own work tree; and where there is no git or no such
+# repository, as in an unpacked source archive (inside another repository or not),
+# the time of the top entry of pkg/changelog, the time Debian's own package builds
+# take.
 
 if(CPACK_GENERATOR STREQUAL "DEB")
 	include(${CMAKE_CURRENT_LIST_DIR}/debfields.cmake)
@@ -16,14 +18,26 @@ if(DEFINED ENV{SOURCE_DATE_EPOCH})
 	return()
 endif()
 
+# git -C walks up from the folder to any repository around it: a source archive
+# unpacked inside another repository would get that one's time. So the log is
+# read only where the source folder is the top of its own work tree.
 find_program(ORDER_GIT git)
 if(ORDER_GIT)
-	execute_process(COMMAND ${ORDER_GIT} -C ${CPACK_ORDER_SOURCE_DIR} log -1 --format=%ct
-		OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+	execute_process(COMMAND ${ORDER_GIT} -C ${CPACK_ORDER_SOURCE_DIR} rev-parse --show-toplevel
+		OUTPUT_VARIABLE top OUTPUT_STRIP_TRAILING_WHITESPACE
 		RESULT_VARIABLE rc ERROR_QUIET)
-	if(rc EQUAL 0 AND epoch MATCHES "^[0-9]+$")
-		set(ENV{SOURCE_DATE_EPOCH} ${epoch})
-		return()
+	file(REAL_PATH "${CPACK_ORDER_SOURCE_DIR}" source)
+	if(rc EQUAL 0 AND NOT top STREQUAL "")
+		file(REAL_PATH "${top}" top)
+	endif()
+	if(rc EQUAL 0 AND top STREQUAL source)
+		execute_process(COMMAND ${ORDER_GIT} -C ${CPACK_ORDER_SOURCE_DIR} log -1 --format=%ct
+			OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+			RESULT_VARIABLE rc ERROR_QUIET)
+		if(rc EQUAL 0 AND epoch MATCHES "^[0-9]+$")
+			set(ENV{SOURCE_DATE_EPOCH} ${epoch})
+			return()
+		endif()
 	endif()
 endif()
 

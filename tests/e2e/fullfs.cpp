@@ -1,12 +1,29 @@
-// fullfs STORE MOUNT [LINK TARGET...]: a FUSE file system for the end-to-end tests
+// fullfs STORE MOUNT [OPTION...] [LINK TARGET...]: a FUSE file system for the end-to-end tests
 // that shows the folder STORE at MOUNT and, like a network share or a quota that a
 // cache hides, takes every write but reports a full disk only when the file is
 // closed: a file written through it that has grown beyond 100 bytes is cut to its
 // first 100 at each close (FUSE's flush), which fails with ENOSPC. Smaller files,
-// and files only read, pass as on any file system. With LINK, the top of MOUNT also
+// and files only read, pass as on any file system, as do the symbolic links, hard
+// links and folders of STORE, and those made through it. With LINK, the top of MOUNT also
 // holds a symbolic link of that name that leads to each TARGET in turn, the next at
 // each read of it, as if another program renamed links over it between any two
-// steps of a run; each read is logged on standard output as "readlink TARGET". It
+// steps of a run; each read is logged on standard output as "readlink TARGET". The
+// options, before LINK:
+//   --ino              st_ino the inode numbers of STORE's files, as a pass-through
+//                      view of a folder shows them (bindfs)
+//   --fold             names looked up without regard to case, as a case-folding
+//                      file system takes them: a name of the mount leads to the file
+//                      of STORE whose name differs from it in case alone, where no
+//                      file has the name itself; implies --ino, as one file has one
+//                      inode whatever name it is reached by
+//   --hold=NAME,AFTER,FIFO
+//                      the first look-up of the path NAME (such as /b) that comes
+//                      after a look-up of the path AFTER waits, logged as "held
+//                      NAME", until a writer opens FIFO: a run stopped at a known
+//                      step while the test changes STORE, which it may do directly
+//                      meanwhile (the file system serves nothing while it waits);
+//                      a relative FIFO is taken from the folder that holds STORE
+// It
 // runs in the foreground, one request at a time, until MOUNT is unmounted or it gets
 // SIGTERM (the test's end, or the test's death); auto_unmount unmounts it even if
 // it is killed.
@@ -20,6 +37,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -38,8 +56,77 @@ size_t reads = 0;
 
 bool islink(const char* path) { return !flipping.empty() && flipping == path + 1; }
 
-// The name under STORE of a path of the mount: "/" is the folder itself.
-const char* under(const char* path) { return path[1] ? path + 1 : "."; }
+bool folding = false;
+bool ino = false;
+
+// The look-up held, the one that must come first, the FIFO that releases it, and
+// whether each has come.
+std::string holdname, holdafter, holdfifo;
+bool afterseen = false, heldonce = false;
+
+void hold(const char* path)
+{
+	if (holdname.empty() || heldonce)
+		return;
+	if (afterseen && holdname == path) {
+		heldonce = true;
+		printf("held %s\n", path);
+		fflush(stdout);
+		int fd = holdfifo[0] == '/' ? open(holdfifo.c_str(), O_RDONLY) : openat(store, ("../" + holdfifo).c_str(), O_RDONLY);
+		if (fd >= 0)
+			close(fd);
+	}
+	if (holdafter == path)
+		afterseen = true;
+}
+
+// The name in folder at that differs from name in case alone, where name itself is
+// absent; else name.
+std::string folded(int at, const std::string& name)
+{
+	struct stat st;
+	if (fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+		return name;
+	int fd = openat(at, ".", O_RDONLY | O_DIRECTORY);
+	DIR* d = fd < 0 ? nullptr : fdopendir(fd);
+	std::string found = name;
+	while (d)
+		if (dirent* e = readdir(d)) {
+			if (strcasecmp(e->d_name, name.c_str()) == 0) {
+				found = e->d_name;
+				break;
+			}
+		} else
+			break;
+	if (d)
+		closedir(d);
+	return found;
+}
+
+// The name under STORE of a path of the mount: "/" is the folder itself. Where
+// names are folded, each is taken as folded finds it in its folder.
+std::string under(const char* path)
+{
+	if (!path[1])
+		return ".";
+	if (!folding)
+		return path + 1;
+	std::string out;
+	const char* at = path + 1;
+	while (*at) {
+		const char* end = strchr(at, '/');
+		std::string name = end ? std::string(at, end) : std::string(at);
+		int dir = out.empty() ? dup(store) : openat(store, out.c_str(), O_RDONLY | O_DIRECTORY);
+		std::string f = dir < 0 ? name : folded(dir, name);
+		if (dir >= 0)
+			close(dir);
+		out += (out.empty() ? "" : "/") + f;
+		if (!end)
+			break;
+		at = end + 1;
+	}
+	return out;
+}
 
 // An open file: its descriptor in STORE, and whether anything was written through it.
 struct handle {
@@ -64,11 +151,14 @@ void* oninit(fuse_conn_info*, fuse_config* cfg)
 	cfg->attr_timeout = 0;
 	cfg->entry_timeout = 0;
 	cfg->negative_timeout = 0;
+	cfg->use_ino = ino;
 	return nullptr;
 }
 
 int ongetattr(const char* path, struct stat* st, fuse_file_info* fi)
 {
+	if (!fi)
+		hold(path);
 	if (!fi && islink(path)) {
 		*st = {};
 		st->st_mode = S_IFLNK | 0777;
@@ -78,13 +168,13 @@ int ongetattr(const char* path, struct stat* st, fuse_file_info* fi)
 		st->st_size = off_t(targets[reads % targets.size()].size());
 		return 0;
 	}
-	int r = fi ? fstat(of(fi)->fd, st) : fstatat(store, under(path), st, AT_SYMLINK_NOFOLLOW);
+	int r = fi ? fstat(of(fi)->fd, st) : fstatat(store, under(path).c_str(), st, AT_SYMLINK_NOFOLLOW);
 	return r == 0 ? 0 : -errno;
 }
 
 int onreaddir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags)
 {
-	int fd = openat(store, under(path), O_RDONLY | O_DIRECTORY);
+	int fd = openat(store, under(path).c_str(), O_RDONLY | O_DIRECTORY);
 	DIR* d = fd < 0 ? nullptr : fdopendir(fd);
 	if (!d)
 		return -errno;
@@ -98,8 +188,13 @@ int onreaddir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_fil
 
 int onreadlink(const char* path, char* buf, size_t size)
 {
-	if (!islink(path))
-		return -EINVAL;
+	if (!islink(path)) {
+		ssize_t k = readlinkat(store, under(path).c_str(), buf, size - 1);
+		if (k < 0)
+			return -errno;
+		buf[k] = '\0';
+		return 0;
+	}
 	const std::string& to = targets[reads++ % targets.size()];
 	printf("readlink %s\n", to.c_str());
 	fflush(stdout);
@@ -107,11 +202,11 @@ int onreadlink(const char* path, char* buf, size_t size)
 	return 0;
 }
 
-int onopen(const char* path, fuse_file_info* fi) { return opened(openat(store, under(path), fi->flags), fi); }
+int onopen(const char* path, fuse_file_info* fi) { return opened(openat(store, under(path).c_str(), fi->flags), fi); }
 
 int oncreate(const char* path, mode_t mode, fuse_file_info* fi)
 {
-	return opened(openat(store, under(path), fi->flags | O_CREAT, mode), fi);
+	return opened(openat(store, under(path).c_str(), fi->flags | O_CREAT, mode), fi);
 }
 
 int onread(const char*, char* buf, size_t size, off_t at, fuse_file_info* fi)
@@ -133,7 +228,7 @@ int ontruncate(const char* path, off_t size, fuse_file_info* fi)
 	if (fi) {
 		r = ftruncate(of(fi)->fd, size);
 	} else {
-		int fd = openat(store, under(path), O_WRONLY);
+		int fd = openat(store, under(path).c_str(), O_WRONLY);
 		r = fd < 0 ? -1 : ftruncate(fd, size);
 		if (fd >= 0)
 			close(fd);
@@ -159,29 +254,61 @@ int onrelease(const char*, fuse_file_info* fi)
 	return 0;
 }
 
-int onunlink(const char* path) { return unlinkat(store, under(path), 0) == 0 ? 0 : -errno; }
+int onunlink(const char* path) { return unlinkat(store, under(path).c_str(), 0) == 0 ? 0 : -errno; }
 
 int onutimens(const char* path, const timespec tv[2], fuse_file_info*)
 {
-	return utimensat(store, under(path), tv, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : -errno;
+	return utimensat(store, under(path).c_str(), tv, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : -errno;
 }
 
 int onchmod(const char* path, mode_t mode, fuse_file_info*)
 {
-	return fchmodat(store, under(path), mode, 0) == 0 ? 0 : -errno;
+	return fchmodat(store, under(path).c_str(), mode, 0) == 0 ? 0 : -errno;
 }
+
+int onsymlink(const char* to, const char* path)
+{
+	return symlinkat(to, store, under(path).c_str()) == 0 ? 0 : -errno;
+}
+
+int onlink(const char* from, const char* path)
+{
+	return linkat(store, under(from).c_str(), store, under(path).c_str(), 0) == 0 ? 0 : -errno;
+}
+
+int onmkdir(const char* path, mode_t mode) { return mkdirat(store, under(path).c_str(), mode) == 0 ? 0 : -errno; }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-	if (argc < 3 || argc == 4) {
-		fprintf(stderr, "usage: fullfs STORE MOUNT [LINK TARGET...]\n");
+	int k = 3;
+	for (; k < argc && strncmp(argv[k], "--", 2) == 0; k++) {
+		std::string a = argv[k];
+		if (a == "--ino") {
+			ino = true;
+		} else if (a == "--fold") {
+			folding = ino = true;
+		} else if (a.rfind("--hold=", 0) == 0) {
+			size_t c1 = a.find(','), c2 = a.find(',', c1 + 1);
+			if (c1 == std::string::npos || c2 == std::string::npos)
+				argc = 0;
+			else {
+				holdname = a.substr(7, c1 - 7);
+				holdafter = a.substr(c1 + 1, c2 - c1 - 1);
+				holdfifo = a.substr(c2 + 1);
+			}
+		} else {
+			argc = 0;
+		}
+	}
+	if (argc < 3 || argc - k == 1) {
+		fprintf(stderr, "usage: fullfs STORE MOUNT [--ino] [--fold] [--hold=NAME,AFTER,FIFO] [LINK TARGET...]\n");
 		return 2;
 	}
-	if (argc > 4) {
-		flipping = argv[3];
-		targets.assign(argv + 4, argv + argc);
+	if (argc > k) {
+		flipping = argv[k];
+		targets.assign(argv + k + 1, argv + argc);
 	}
 	store = open(argv[1], O_RDONLY | O_DIRECTORY);
 	if (store < 0) {
@@ -203,6 +330,9 @@ int main(int argc, char** argv)
 	ops.unlink = onunlink;
 	ops.utimens = onutimens;
 	ops.chmod = onchmod;
+	ops.symlink = onsymlink;
+	ops.link = onlink;
+	ops.mkdir = onmkdir;
 	std::string self = argv[0];
 	std::string mount = argv[2];
 	char fg[] = "-f", single[] = "-s", o[] = "-o", opts[] = "auto_unmount";

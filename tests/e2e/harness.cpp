@@ -287,6 +287,9 @@ static Child spawn(const std::vector<std::string>& args, const fs::path& cwd, co
 	if (c.pid < 0)
 		throw std::runtime_error("fork failed");
 	if (c.pid == 0) {
+		// An ignored SIGPIPE would stay ignored across exec: the child gets the
+		// default, as a shell gives the programs it starts.
+		signal(SIGPIPE, SIG_DFL);
 		if (chdir(cwd.c_str()) != 0)
 			die("chdir");
 		if (o.console) {

@@ -409,5 +409,86 @@ TEST_P(StreamsUnread, StaysForTheNextProgram)
 
 INSTANTIATE_TEST_SUITE_P(Cases, StreamsUnread, ::testing::ValuesIn(unreads), named);
 
+// What a pipe keeps for the next program: printf ... | { prog; echo "status $?"; cat; }.
+// printf writes the whole input at once, before the program's first read ends. On
+// Linux the program's stream takes in all that the pipe holds at its first read
+// (up to its buffer, 4 KiB), and what it does not use of that is lost to cat; a
+// pipe cannot be sought back. The Windows programs read standard input a byte at a
+// time, and a pipe keeps what they did not read, less the one character after the
+// last number, which ends that number.
+struct PipeRest {
+	const char* name;
+	const char* prog;
+	const char* in;
+	const char* out;      // what prog prints, "\n" standing for the line end
+	const char* linux;    // what cat prints after it on Linux
+	const char* windows;  // and after a Windows program
+};
+
+const PipeRest piperests[] = {
+	{"OrderconTwoOfFive", "ordercon", "2 5 7\n9 10\n", "5\n7\n", "", "9 10\n"},
+	{"OrderconWordAfterCount", "ordercon", "1 4 rest\n", "4\n", "", "rest\n"},
+	{"NumgenCount", "numgen", "3 100 200\n", "", "", "100 200\n"},
+};
+
+void PrintTo(const PipeRest& p, std::ostream* os) { *os << p.name; }
+
+class StreamsPipeRest : public Streams, public ::testing::WithParamInterface<PipeRest> {};
+
+TEST_P(StreamsPipeRest, PipeKeepsWhatWasNotReadAhead)
+{
+	const PipeRest& c = GetParam();
+	Result r = shell("printf '" + std::string(c.in) + "' | { " + command(c.prog) + "; echo \"status $?\"; cat; }", dir);
+	EXPECT_EQ(r.status, 0) << "cat failed; standard error: " << r.err;
+	EXPECT_EQ(r.err, "");
+	EXPECT_EQ(r.out, eol(c.out) + "status 0\n" + (windows() ? c.windows : c.linux));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StreamsPipeRest, ::testing::ValuesIn(piperests), named);
+
+// A pipe whose reader has gone before the program writes, as in ordercon | head -n 1
+// once head has its line: on Linux the write ends the program by SIGPIPE, silently,
+// with the status 141 that a shell shows (128 + 13), as it ends every tool of a
+// pipeline; a Windows program fails the write and says so, with status 1. The reader closes its end first and only then writes the input to the
+// FIFO that the program reads, so that the order holds without timing.
+struct Gone {
+	const char* name;
+	const char* prog;
+	const char* in;
+};
+
+const Gone gones[] = {
+	{"Ordercon", "ordercon", "3 3 1 2\n"},
+	{"OrderconNothingToSort", "ordercon", "0\n"},
+};
+
+void PrintTo(const Gone& g, std::ostream* os) { *os << g.name; }
+
+class StreamsReaderGone : public Streams, public ::testing::WithParamInterface<Gone> {};
+
+TEST_P(StreamsReaderGone, EndsBySigpipeWithoutAWord)
+{
+	const Gone& g = GetParam();
+	std::string script = "mkfifo go && { " + command(g.prog) +
+	                     " < go; echo \"status $?\" >&2; } | { exec 0<&-; printf '" + g.in + "' > go; }";
+	Result r = shell(script, dir);
+	EXPECT_EQ(r.out, "");
+	if (std::string(g.in) == "0\n") {
+		// Nothing written, nothing to fail.
+		EXPECT_EQ(r.err, "status 0\n");
+	} else if (windows()) {
+		// Windows has no SIGPIPE: the write fails, and the program says so (under
+		// wine with the reason "Invalid argument").
+		const std::string line = std::string(g.prog) + ": error writing standard output: ";
+		EXPECT_EQ(r.err.substr(0, line.size()), line) << r.err;
+		EXPECT_EQ(r.err.substr(r.err.size() < 9 ? 0 : r.err.size() - 9), "status 1\n") << r.err;
+		EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+	} else {
+		EXPECT_EQ(r.err, "status 141\n");
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StreamsReaderGone, ::testing::ValuesIn(gones), named);
+
 }  // namespace
 }  // namespace e2e
