@@ -1,5 +1,5 @@
-// The sort core's partition kernels and their list, best first: on x86-64 AVX2 and
-// SSE2 (every such processor), built there only; on every processor the portable
+// The sort core's partition kernels and their list, best first: on x86-64 AVX-512,
+// AVX2 and SSE2 (every such processor), built there only; on every processor the portable
 // one in plain C++. Each is the block partition of partition-inl.h over the
 // kernel's vector primitives; sort.cpp chooses among them.
 
@@ -47,7 +47,7 @@ static_assert(maskmax <= 64, "a range finished from masks has a bit for each slo
 // and how many there are: the offsets that a vector of eight slots adds to a list of
 // stops; and the mask with its eight bits in the opposite order, for a mask of the
 // right scan's stops counted from the right. Vectors of four use the first 16
-// entries.
+// entries, and vectors of sixteen each half of their mask.
 struct bittable {
 	uint8_t offs[256][8];
 	uint8_t count[256];
@@ -85,6 +85,7 @@ static inline int32_t lowestbit(uint64_t m)
 namespace portable {
 
 const int32_t lanes = 8;
+const bool partloads = false;
 
 struct vec {
 	int32_t v[lanes];
@@ -149,6 +150,7 @@ static bool nostop(const int32_t* s, int32_t len, int32_t p, scan sc)
 namespace sse2 {
 
 const int32_t lanes = 4;
+const bool partloads = false;
 using vec = __m128i;
 
 static inline vec load(const int32_t* s) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)); }
@@ -192,6 +194,7 @@ AVX2_BEGIN
 namespace avx2 {
 
 const int32_t lanes = 8;
+const bool partloads = false;
 using vec = __m256i;
 
 static inline vec load(const int32_t* s) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)); }
@@ -238,10 +241,58 @@ static bool nostop(const int32_t* s, int32_t len, int32_t p, scan sc)
 }  // namespace avx2
 AVX2_END
 
+AVX512_BEGIN
+namespace avx512 {
+
+const int32_t lanes = 16;
+const bool partloads = true;
+using vec = __m512i;
+
+static inline vec load(const int32_t* s) { return _mm512_loadu_si512(s); }
+
+// A masked load, which reads no slot past the len and faults on none: a range of
+// 9 to 15 slots is finished from masks as the longer ones are.
+static inline vec partload(const int32_t* s, int32_t len)
+{
+	return _mm512_maskz_loadu_epi32(__mmask16((1u << len) - 1), s);
+}
+static inline vec splat(int32_t p) { return _mm512_set1_epi32(p); }
+
+// The compares give their masks directly, one bit a lane.
+static inline unsigned passmask(vec v, vec pv, scan sc)
+{
+	return sc == leftscan ? unsigned(_mm512_cmplt_epi32_mask(v, pv)) : unsigned(_mm512_cmpgt_epi32_mask(v, pv));
+}
+
+// As in the AVX2 kernel: a tree of max or min over the loads, one compare. In the
+// masked form with every lane taken, the same instruction: GCC 12's unmasked one
+// starts from an undefined vector, which -Wmaybe-uninitialized reports.
+static inline __m512i fold(__m512i a, __m512i b, scan sc)
+{
+	return sc == leftscan ? _mm512_mask_max_epi32(a, 0xffff, a, b) : _mm512_mask_min_epi32(a, 0xffff, a, b);
+}
+
+static bool nostop(const int32_t* s, int32_t len, int32_t p, scan sc)
+{
+	assert(len % 32 == 0);
+	__m512i a0 = load(s), a1 = load(s + 16);
+	for (int32_t k = 32; k < len; k += 32) {
+		a0 = fold(a0, load(s + k), sc);
+		a1 = fold(a1, load(s + k + 16), sc);
+	}
+	return passmask(fold(a0, a1, sc), splat(p), sc) == 0xffff;
+}
+
+#include "partition-inl.h"
+
+}  // namespace avx512
+AVX512_END
+
 #endif
 
 const kernel kernels[] = {
 #if defined(__x86_64__)
+	{"avx512", hasavx512, avx512::blockpartition, tableleaves},
 	{"avx2", hasavx2, avx2::blockpartition, tableleaves},
 	{"sse2", everywhere, sse2::blockpartition, nullptr},
 #endif
