@@ -200,7 +200,7 @@ static inline uint64_t bothmasks(const Slot* s, int32_t len, int32_t p, uint64_t
 static int32_t finishbymasks(int32_t lo, int32_t hi, int32_t p)
 {
 	int32_t len = hi - lo + 1;
-	assert((partloads || len >= lanes) && len <= maskmax);
+	assert(len >= (partloads ? 1 : lanes) && len <= maskmax);
 	int32_t* s = d + lo;
 	uint64_t b;
 	uint64_t a = bothmasks(s, len, p, b);
@@ -225,7 +225,8 @@ static int32_t finishbymasks(int32_t lo, int32_t hi, int32_t p)
 static int32_t finish(int32_t lo, int32_t hi, int32_t p)
 {
 	int32_t len = hi - lo + 1;
-	if ((partloads || len >= lanes) && len <= maskmax)
+	// What the blocks leave may be empty: the lists take that, as the masks cannot.
+	if (len >= (partloads ? 1 : lanes) && len <= maskmax)
 		return finishbymasks(lo, hi, p);
 	return finishbylists(lo, hi, p);
 }
