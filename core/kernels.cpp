@@ -85,7 +85,7 @@ static inline int32_t lowestbit(uint64_t m)
 namespace portable {
 
 const int32_t lanes = 8;
-const bool partloads = false;
+const bool ownmasks = false;
 
 struct vec {
 	int32_t v[lanes];
@@ -150,7 +150,7 @@ static bool nostop(const int32_t* s, int32_t len, int32_t p, scan sc)
 namespace sse2 {
 
 const int32_t lanes = 4;
-const bool partloads = false;
+const bool ownmasks = false;
 using vec = __m128i;
 
 static inline vec load(const int32_t* s) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)); }
@@ -194,7 +194,7 @@ AVX2_BEGIN
 namespace avx2 {
 
 const int32_t lanes = 8;
-const bool partloads = false;
+const bool ownmasks = false;
 using vec = __m256i;
 
 static inline vec load(const int32_t* s) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)); }
@@ -245,18 +245,40 @@ AVX512_BEGIN
 namespace avx512 {
 
 const int32_t lanes = 16;
-const bool partloads = true;
+const bool ownmasks = true;
 using vec = __m512i;
 
 static inline vec load(const int32_t* s) { return _mm512_loadu_si512(s); }
-
-// A masked load, which reads no slot past the len and faults on none: a range of
-// 9 to 15 slots is finished from masks as the longer ones are.
-static inline vec partload(const int32_t* s, int32_t len)
-{
-	return _mm512_maskz_loadu_epi32(__mmask16((1u << len) - 1), s);
-}
 static inline vec splat(int32_t p) { return _mm512_set1_epi32(p); }
+
+// The lanes of v in the opposite order.
+static inline vec reversed(vec v)
+{
+	return _mm512_maskz_permutexvar_epi32(0xffff, _mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0), v);
+}
+
+// The masks of both scans' stops over the len slots from s on (1 to 64), as the
+// body's bothmasks gives them: a vector at a time from s on, the last one a masked
+// load of what is left, which reads no slot past the len and faults on none. Each
+// vector's stops come straight from compares of its loaded lanes; the right scan's
+// from its lanes reversed, so that its bits need no table: lane i of the reversed
+// vector at k is slot k + 15 - i, bit len - 16 - k + i of b.
+static inline uint64_t masks(const int32_t* s, int32_t len, int32_t p, uint64_t& b)
+{
+	vec pv = splat(p);
+	uint64_t a = 0;
+	b = 0;
+	for (int32_t k = 0; k < len; k += lanes) {
+		int32_t n = len - k < lanes ? len - k : lanes;
+		__mmask16 in = __mmask16((1u << n) - 1);
+		vec v = _mm512_maskz_loadu_epi32(in, s + k);
+		a |= uint64_t(_mm512_mask_cmpge_epi32_mask(in, v, pv)) << k;
+		uint64_t r = _mm512_mask_cmple_epi32_mask(__mmask16(in << (lanes - n)), reversed(v), pv);
+		int32_t at = len - lanes - k;
+		b |= at >= 0 ? r << at : r >> -at;
+	}
+	return a;
+}
 
 // The compares give their masks directly, one bit a lane.
 static inline unsigned passmask(vec v, vec pv, scan sc)
@@ -285,6 +307,83 @@ static bool nostop(const int32_t* s, int32_t len, int32_t p, scan sc)
 
 #include "partition-inl.h"
 
+// The rest of the partition on lo..hi, from finish's state (partition-inl.h), by a
+// vector of lanes slots at each end: the stops of the left one as a mask in the
+// order of its slots, those of the right one as a mask of its lanes reversed, so
+// that bit k of each is the k-th stop its scan meets. The k-th stop of the one is
+// exchanged with the k-th of the other, as in the body's blocks, the first m of
+// each at once: compressed into the order they are met, then expanded into the
+// other's stops, and both vectors stored whole. A vector whose stops are all paired
+// gives way to the next one inward; one with no stop is passed, and then the
+// body's blocks and steps of wide slots that stop nothing. What is left once the
+// two would overlap, fewer than 2 * lanes slots, is finished from masks from where
+// each scan would go on, its first pending stop.
+//
+// On ranges of maskmax + 1 to 2 * block - 1 slots this is faster than the lists
+// that the body finishes them from; on longer ones its branches, one a vector,
+// are mispredicted on random values, where the blocks take none.
+static int32_t pairbyvectors(int32_t lo, int32_t hi, int32_t p)
+{
+	vec pv = splat(p);
+	unsigned ml = 0;  // the stops pending in the vector at lo: bit i, slot lo + i
+	unsigned mr = 0;  // in the vector that ends at hi: bit i, slot hi - i
+	while (hi - lo + 1 >= 2 * lanes) {
+		if (ml == 0) {
+			ml = stopmask(load(d + lo), pv, leftscan);
+			if (ml == 0) {
+				lo += lanes;
+				while (hi - lo + 1 >= block + lanes && nostop(d + lo, block, p, leftscan)) {
+					lo += block;
+					while (hi - lo + 1 >= wide + lanes && nostop(d + lo, wide, p, leftscan))
+						lo += wide;
+				}
+				continue;
+			}
+		}
+		if (mr == 0) {
+			mr = stopmask(reversed(load(d + hi - lanes + 1)), pv, rightscan);
+			if (mr == 0) {
+				hi -= lanes;
+				while (hi - lo + 1 >= block + lanes && nostop(d + hi - block + 1, block, p, rightscan)) {
+					hi -= block;
+					while (hi - lo + 1 >= wide + lanes && nostop(d + hi - wide + 1, wide, p, rightscan))
+						hi -= wide;
+				}
+				continue;
+			}
+		}
+		vec a = load(d + lo), b = reversed(load(d + hi - lanes + 1));
+		int32_t na = __builtin_popcount(ml), nb = __builtin_popcount(mr);
+		unsigned first = (1u << (na < nb ? na : nb)) - 1;
+		unsigned ta = _pdep_u32(first, ml), tb = _pdep_u32(first, mr);  // the stops paired
+		vec ca = _mm512_maskz_compress_epi32(__mmask16(ml), a);
+		vec cb = _mm512_maskz_compress_epi32(__mmask16(mr), b);
+		_mm512_storeu_si512(d + lo, _mm512_mask_expand_epi32(a, __mmask16(ta), cb));
+		_mm512_storeu_si512(d + hi - lanes + 1, reversed(_mm512_mask_expand_epi32(b, __mmask16(tb), ca)));
+		ml &= ~ta;
+		mr &= ~tb;
+		if (ml == 0)
+			lo += lanes;
+		if (mr == 0)
+			hi -= lanes;
+	}
+	if (ml != 0)
+		lo += lowestbit(ml);
+	if (mr != 0)
+		hi -= lowestbit(mr);
+	return finish(lo, hi, p);
+}
+
+// The body's block partition, but for the ranges that it would finish from lists
+// whole.
+static int32_t vectorpartition(int32_t l, int32_t r)
+{
+	int32_t len = r - l + 1;
+	if (len <= maskmax || len >= 2 * block)
+		return blockpartition(l, r);
+	return pairbyvectors(l, r, pivot(l, r));
+}
+
 }  // namespace avx512
 AVX512_END
 
@@ -292,7 +391,7 @@ AVX512_END
 
 const kernel kernels[] = {
 #if defined(__x86_64__)
-	{"avx512", hasavx512, avx512::blockpartition, tableleaves},
+	{"avx512", hasavx512, avx512::vectorpartition, tableleaves},
 	{"avx2", hasavx2, avx2::blockpartition, tableleaves},
 	{"sse2", everywhere, sse2::blockpartition, nullptr},
 #endif

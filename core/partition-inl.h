@@ -20,11 +20,11 @@
 //                           stops the scan sc: all values < p (left) or > p (right).
 //                           The loads are folded in independent chains, so that
 //                           the test waits on the cache and not on its own arithmetic.
-//     partloads             whether the kernel has partload: a kernel whose vector
-//                           is longer than the shortest range past the leaves
-//     partload(s, len)      (where partloads) the vector of the len slots from s on,
-//                           1 <= len < lanes, its other lanes any values, reading no
-//                           slot past the len
+//     ownmasks              whether the kernel makes the masks of finishbymasks
+//                           itself, for any length: a kernel whose vector is longer
+//                           than the shortest range past the leaves
+//     masks(s, len, p, b)   (where ownmasks) bothmasks' contract for 1 <= len <= 64,
+//                           reading no slot outside the len
 
 static_assert(lanes == 4 || lanes == 8 || lanes == 16, "a vector's stops are listed 4, 8 or 16 at a time");
 static_assert(block % lanes == 0, "a block is whole vectors");
@@ -149,7 +149,7 @@ static int32_t finishbylists(int32_t lo, int32_t hi, int32_t p)
 }
 
 // The stops of both scans over the len slots from s on (lanes <= len <= 64, or
-// fewer where the kernel loads part of a vector), in one pass, as masks: bit k of the result set where slot k stops the left scan (>= p),
+// fewer where the kernel makes them itself), in one pass, as masks: bit k of the result set where slot k stops the left scan (>= p),
 // bit k of b where slot len - 1 - k stops the right scan (<= p), so that each scan
 // goes on to the lowest set bit of its own mask. The masks of the values passed are
 // gathered, the right scan's reversed a vector at a time through the table (rather
@@ -164,27 +164,17 @@ static inline void addpasses(vec v, vec pv, int32_t k, int32_t len, uint64_t& a,
 }
 
 //
-// A template over the slots' type, int32_t, so that a kernel without partload
+// A template over the slots' type, int32_t, so that a kernel without masks
 // compiles no call of it: the call depends on the type and is made only where
-// partloads holds.
+// ownmasks holds.
 template <class Slot>
 static inline uint64_t bothmasks(const Slot* s, int32_t len, int32_t p, uint64_t& b)
 {
+	if constexpr (ownmasks)
+		return masks(s, len, p, b);
 	vec pv = splat(p);
 	uint64_t a = 0;
 	b = 0;
-	if constexpr (partloads) {
-		// Fewer slots than a vector: one vector of them, its lanes past the len
-		// shifted out of the right scan's mask and cut off the left one's below.
-		if (len < lanes) {
-			vec v = partload(s, len);
-			a = passmask(v, pv, leftscan);
-			b = reversemask(passmask(v, pv, rightscan)) >> (lanes - len);
-			uint64_t all = ~uint64_t(0) >> (64 - len);
-			b = ~b & all;
-			return ~a & all;
-		}
-	}
 	for (int32_t k = 0; k < len - lanes; k += lanes)
 		addpasses(load(s + k), pv, k, len, a, b);
 	addpasses(load(s + len - lanes), pv, len - lanes, len, a, b);
@@ -196,11 +186,11 @@ static inline uint64_t bothmasks(const Slot* s, int32_t len, int32_t p, uint64_t
 // The rest of the partition on lo..hi, from masks of the a_k and b_k: the lowest set
 // bit of a is the next a_k, that of b the next b_k counted from hi, and each scan
 // goes on by clearing it, two chains that do not wait on each other. At most 64
-// slots; at least a vector's, unless the kernel loads part of one.
+// slots; at least a vector's, unless the kernel makes the masks itself.
 static int32_t finishbymasks(int32_t lo, int32_t hi, int32_t p)
 {
 	int32_t len = hi - lo + 1;
-	assert(len >= (partloads ? 1 : lanes) && len <= maskmax);
+	assert(len >= (ownmasks ? 1 : lanes) && len <= maskmax);
 	int32_t* s = d + lo;
 	uint64_t b;
 	uint64_t a = bothmasks(s, len, p, b);
@@ -226,7 +216,7 @@ static int32_t finish(int32_t lo, int32_t hi, int32_t p)
 {
 	int32_t len = hi - lo + 1;
 	// What the blocks leave may be empty: the lists take that, as the masks cannot.
-	if (len >= (partloads ? 1 : lanes) && len <= maskmax)
+	if (len >= (ownmasks ? 1 : lanes) && len <= maskmax)
 		return finishbymasks(lo, hi, p);
 	return finishbylists(lo, hi, p);
 }
