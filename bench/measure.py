@@ -178,7 +178,7 @@ def sorts(run):
         short += "|^quicksort/adversary"
         rounds, fullrounds = 3, 1
         full = ("--benchmark_filter=^[^/]*/(random|few|sorted|reversed)$"
-                "|^(quicksort|avx2|sse2|portable|std::sort|bound)/adversary")
+                "|^(quicksort|avx512|avx2|sse2|portable|std::sort|bound)/adversary")
         fulltime = shorttime = "--benchmark_min_time=0.1"
     else:
         rounds, fullrounds = 9, 3
