@@ -321,7 +321,7 @@ static bool nostop(const int32_t* s, int32_t len, int32_t p, scan sc)
 //
 // On ranges of maskmax + 1 to 2 * block - 1 slots this is faster than the lists
 // that the body finishes them from; on longer ones its branches, one a vector,
-// are mispredicted on random values, where the blocks take none.
+// are mispredicted on random values, where the blocks take none (doc/tuning.md).
 static int32_t pairbyvectors(int32_t lo, int32_t hi, int32_t p)
 {
 	vec pv = splat(p);
