@@ -258,25 +258,33 @@ static inline vec reversed(vec v)
 }
 
 // The masks of both scans' stops over the len slots from s on (1 to 64), as the
-// body's bothmasks gives them: a vector at a time from s on, the last one a masked
-// load of what is left, which reads no slot past the len and faults on none. Each
-// vector's stops come straight from compares of its loaded lanes; the right scan's
-// from its lanes reversed, so that its bits need no table: lane i of the reversed
-// vector at k is slot k + 15 - i, bit len - 16 - k + i of b.
+// body's bothmasks gives them, a vector at a time from s on. Each vector's stops
+// come straight from compares of its lanes; the right scan's from its lanes
+// reversed, so that its bits need no table: lane i of the reversed vector at k is
+// slot k + 15 - i, bit len - 16 - k + i of b. The last vector ends at the last slot,
+// where it overlaps the one before setting the same bits twice; a range shorter
+// than a vector is one masked load, which reads no slot past the len and faults on
+// none. Only that one is masked: a masked load takes no value from a store still
+// on its way, and the partition above has just stored to these slots.
 static inline uint64_t masks(const int32_t* s, int32_t len, int32_t p, uint64_t& b)
 {
 	vec pv = splat(p);
+	if (len < lanes) {
+		__mmask16 in = __mmask16((1u << len) - 1);
+		vec v = _mm512_maskz_loadu_epi32(in, s);
+		b = _mm512_mask_cmple_epi32_mask(__mmask16(in << (lanes - len)), reversed(v), pv) >> (lanes - len);
+		return _mm512_mask_cmpge_epi32_mask(in, v, pv);
+	}
 	uint64_t a = 0;
 	b = 0;
-	for (int32_t k = 0; k < len; k += lanes) {
-		int32_t n = len - k < lanes ? len - k : lanes;
-		__mmask16 in = __mmask16((1u << n) - 1);
-		vec v = _mm512_maskz_loadu_epi32(in, s + k);
-		a |= uint64_t(_mm512_mask_cmpge_epi32_mask(in, v, pv)) << k;
-		uint64_t r = _mm512_mask_cmple_epi32_mask(__mmask16(in << (lanes - n)), reversed(v), pv);
-		int32_t at = len - lanes - k;
-		b |= at >= 0 ? r << at : r >> -at;
+	for (int32_t k = 0; k < len - lanes; k += lanes) {
+		vec v = load(s + k);
+		a |= uint64_t(_mm512_cmpge_epi32_mask(v, pv)) << k;
+		b |= uint64_t(_mm512_cmple_epi32_mask(reversed(v), pv)) << (len - lanes - k);
 	}
+	vec v = load(s + len - lanes);
+	a |= uint64_t(_mm512_cmpge_epi32_mask(v, pv)) << (len - lanes);
+	b |= _mm512_cmple_epi32_mask(reversed(v), pv);
 	return a;
 }
 
