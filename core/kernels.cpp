@@ -272,7 +272,8 @@ static inline uint64_t masks(const int32_t* s, int32_t len, int32_t p, uint64_t&
 	if (len < lanes) {
 		__mmask16 in = __mmask16((1u << len) - 1);
 		vec v = _mm512_maskz_loadu_epi32(in, s);
-		b = _mm512_mask_cmple_epi32_mask(__mmask16(in << (lanes - len)), reversed(v), pv) >> (lanes - len);
+		unsigned r = _mm512_mask_cmple_epi32_mask(__mmask16(in << (lanes - len)), reversed(v), pv);
+		b = r >> (lanes - len);
 		return _mm512_mask_cmpge_epi32_mask(in, v, pv);
 	}
 	uint64_t a = 0;
