@@ -149,9 +149,10 @@ static int32_t finishbylists(int32_t lo, int32_t hi, int32_t p)
 }
 
 // The stops of both scans over the len slots from s on (lanes <= len <= 64, or
-// fewer where the kernel makes them itself), in one pass, as masks: bit k of the result set where slot k stops the left scan (>= p),
-// bit k of b where slot len - 1 - k stops the right scan (<= p), so that each scan
-// goes on to the lowest set bit of its own mask. The masks of the values passed are
+// fewer where the kernel makes them itself), in one pass, as masks: bit k of the
+// result set where slot k stops the left scan (>= p), bit k of b where slot
+// len - 1 - k stops the right scan (<= p), so that each scan goes on to the lowest
+// set bit of its own mask. The masks of the values passed are
 // gathered, the right scan's reversed a vector at a time through the table (rather
 // than the whole at the end, which would hold up the first exchange), and turned
 // into the stops once. The last vector ends at the last slot, so that no slot
@@ -163,7 +164,6 @@ static inline void addpasses(vec v, vec pv, int32_t k, int32_t len, uint64_t& a,
 	b |= uint64_t(reversemask(passmask(v, pv, rightscan))) << (len - lanes - k);
 }
 
-//
 // A template over the slots' type, int32_t, so that a kernel without masks
 // compiles no call of it: the call depends on the type and is made only where
 // ownmasks holds.
