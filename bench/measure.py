@@ -79,7 +79,8 @@ def build_unhardened(run):
 def build_baseline(run, rev):
     """The programs and the sort benchmark of the commit rev, in build/bench-baseline:
     its tree taken out with git archive into src (again only when the commit
-    changes), built by its own bench preset into build. Returns the commit, its
+    changes), this tree's sort benchmark put in, built by its own bench preset
+    into build. Returns the commit, its
     programs' folder and its two sort benchmarks."""
     commit = subprocess.run(["git", "rev-parse", "--verify", rev + "^{commit}"], cwd=run.root, check=True,
                             capture_output=True, text=True).stdout.strip()
@@ -95,6 +96,9 @@ def build_baseline(run, rev):
             raise RuntimeError(f"git archive {commit} failed")
         with open(stamp, "w") as f:
             f.write(commit + "\n")
+    # The sort benchmark is this tree's, over the baseline's core: its inputs, which
+    # are drawn fresh for each iteration, are then the same on both sides.
+    shutil.copy(os.path.join(run.root, "bench", "sort_bench.cpp"), os.path.join(src, "bench", "sort_bench.cpp"))
     run.progress(f"building the baseline {commit[:12]}")
     quiet(["cmake", "-S", src, "-B", out, "--preset", "bench"])
     quiet(["cmake", "--build", out, "--target", "orderdisk", "numgen", "ordercon", "sort_bench",
@@ -178,7 +182,7 @@ def sorts(run):
         short += "|^quicksort/adversary"
         rounds, fullrounds = 3, 1
         full = ("--benchmark_filter=^[^/]*/(random|few|sorted|reversed)$"
-                "|^(quicksort|avx2|sse2|portable|std::sort|bound)/adversary")
+                "|^(quicksort|avx512|avx2|sse2|portable|std::sort|bound)/adversary")
         fulltime = shorttime = "--benchmark_min_time=0.1"
     else:
         rounds, fullrounds = 9, 3

@@ -2,7 +2,7 @@
 
 Builds the bench preset (optimised, in build/bench), then measures, side by side in
 this one run, in the scratch folder build/bench/run:
-  - quicksort, and each of its kernels (AVX2, SSE2 and the portable one that other
+  - quicksort, and each of its kernels (AVX-512, AVX2, SSE2 and the portable one that other
     processors run), against std::sort and the plain loop on 131071 values in six
     arrangements (Google Benchmark), with the benchmark built in two link orders
     and run in turn, three times each (nine for the four short arrangements): each
@@ -74,7 +74,7 @@ def machine():
                 if line.startswith("model name") and model == "an unknown CPU":
                     model = line.split(":", 1)[1].strip()
                 if line.startswith("flags") and " avx2" in line:
-                    simd = "with AVX2"
+                    simd = "with AVX-512" if " avx512f" in line else "with AVX2"
     except OSError:
         pass
     return {"model": model, "simd": simd, "cpus": os.cpu_count(), "system": f"{platform.system()} {platform.release()}",

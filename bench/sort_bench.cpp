@@ -2,7 +2,8 @@
 // file sorter's full table of 131071 values in six arrangements; quicksort as the
 // programs run it (the kernel chosen for this processor) and with each kernel. Every
 // iteration copies the arrangement into the table first; the copy is the same for
-// all of them.
+// all of them. The random arrangements come fresh: each iteration takes the next of
+// tables drawn apart, so that no figure is one the branch predictor has learned.
 //
 // Each run also reports how many comparisons the splits take; on the two
 // adversarial arrangements a bare AVX2 scan over the same ranges (bound/...) gives
@@ -39,18 +40,18 @@ namespace {
 // The arrangements of the table, each from a function of its own. scan says how the
 // bare scan (bound/...) reads the ranges of an adversarial one: 1 upward, as the left
 // scan does when each range's middle value is the largest, -1 downward; 0 for none.
-std::vector<int32_t> randomvalues()
+std::vector<int32_t> randomvalues(uint32_t seed = 131071, size_t n = cap)
 {
-	std::mt19937 rng(131071);
-	std::vector<int32_t> v(cap);
+	std::mt19937 rng(seed);
+	std::vector<int32_t> v(n);
 	for (int32_t& x : v)
 		x = int32_t(rng());
 	return v;
 }
 
-std::vector<int32_t> fewvalues()
+std::vector<int32_t> fewvalues(uint32_t seed = 131071)
 {
-	std::mt19937 rng(131071);
+	std::mt19937 rng(seed);
 	std::vector<int32_t> v(cap);
 	for (int32_t& x : v)
 		x = int32_t(rng() % 16);
@@ -76,19 +77,29 @@ std::vector<int32_t> reversedvalues()
 std::vector<int32_t> smallestfirst() { return adversary(cap, false); }
 std::vector<int32_t> largestfirst() { return adversary(cap, true); }
 
+std::vector<int32_t> firstrandom() { return randomvalues(); }
+std::vector<int32_t> firstfew() { return fewvalues(); }
+
+// How many tables a random arrangement cycles through, each drawn with a seed of
+// its own: 8 MiB of values, which no predictor holds.
+const uint32_t freshtables = 16;
+
 struct shape {
 	const char* name;
 	std::vector<int32_t> (*make)();
 	int scan;
+	std::vector<int32_t> (*draw)(uint32_t seed);  // the fresh tables, or nullptr: make's alone
 };
 
+std::vector<int32_t> drawrandom(uint32_t seed) { return randomvalues(seed); }
+
 const shape shapes[] = {
-	{"random", randomvalues, 0},
-	{"few", fewvalues, 0},
-	{"sorted", sortedvalues, 0},
-	{"reversed", reversedvalues, 0},
-	{"adversary_smallest", smallestfirst, -1},
-	{"adversary_largest", largestfirst, 1},
+	{"random", firstrandom, 0, drawrandom},
+	{"few", firstfew, 0, fewvalues},
+	{"sorted", sortedvalues, 0, nullptr},
+	{"reversed", reversedvalues, 0, nullptr},
+	{"adversary_smallest", smallestfirst, -1, nullptr},
+	{"adversary_largest", largestfirst, 1, nullptr},
 };
 const int nshapes = int(sizeof shapes / sizeof shapes[0]);
 
@@ -157,8 +168,15 @@ void run(benchmark::State& st, int k, const sorter& s, const kernel* with)
 		chosenkernel = with->partition;
 		chosenleaves = with->leaves;
 	}
+	std::vector<std::vector<int32_t>> tables = {v};
+	if (shapes[k].draw)
+		for (uint32_t t = 1; t < freshtables; t++)
+			tables.push_back(shapes[k].draw(131071 + t));
+	size_t next = 0;
 	for (auto _ : st) {
-		std::copy(v.begin(), v.end(), d + 1);
+		const std::vector<int32_t>& t = tables[next];
+		next = next + 1 < tables.size() ? next + 1 : 0;
+		std::copy(t.begin(), t.end(), d + 1);
 		s.sort();
 		benchmark::DoNotOptimize(d);
 		benchmark::ClobberMemory();
@@ -172,18 +190,27 @@ void run(benchmark::State& st, int k, const sorter& s, const kernel* with)
 // The short ranges: the table, in 16384 slots that stay in the cache, cut into
 // ranges of len slots from slot 1 on, each partitioned once an iteration after the
 // values are copied in (the same for every path); with is the kernel, or nullptr
-// for the plain loop. Each iteration copies the next 16384 of the whole table's
-// values, so that the branch predictor cannot learn the ranges, as it did of one
-// set of values repeated (the plain loop on random ranges of 9 slots then took
-// half the time it takes in a sort).
+// for the plain loop. Each iteration copies the next 16384 of a pool of 4 Mi random
+// values, 256 parts, so that the branch predictor cannot learn the ranges, as it
+// did of one set of values repeated, and of the 7 parts of one table cycled (the
+// plain loop on random ranges of 9 slots then took half the time it takes in a
+// sort, and the kernels on ranges of 16 slots 0.6 of it).
 const int32_t shortslots = 16384;
+const int32_t poolparts = 256;
 const int32_t shortlengths[] = {2, 3, 4, 6, 8, 9, 12, 16, 24, 32, 48, 64, 65, 96, 127, 128};
-static_assert(cap / shortslots >= 4, "the short ranges come from several parts of the table's values");
+static_assert(cap / shortslots >= 4, "the sorted short ranges come from several parts of the table's values");
+
+// The values the short ranges and the leaves take: the pool of random ones, or the
+// sorted table.
+std::vector<int32_t> shortvalues(bool sorted)
+{
+	return sorted ? sortedvalues() : randomvalues(36, size_t(poolparts) * shortslots);
+}
 
 void runshort(benchmark::State& st, const kernel* with, bool sorted, int32_t len)
 {
-	const std::vector<int32_t> v = sorted ? sortedvalues() : randomvalues();
-	const int32_t parts = cap / shortslots;
+	const std::vector<int32_t> v = shortvalues(sorted);
+	const int32_t parts = int32_t(v.size()) / shortslots;
 	int32_t part = 0;
 	auto copy = [&] {
 		std::copy(v.begin() + part * shortslots, v.begin() + (part + 1) * shortslots, d + 1);
@@ -214,15 +241,15 @@ void runshort(benchmark::State& st, const kernel* with, bool sorted, int32_t len
 }
 
 // The leaves of the sort, which the whole sorts reach only among all else:
-// leaves/PATH/ARRANGEMENT/LENGTH cuts the same table of 16384 slots into ranges of
+// leaves/PATH/ARRANGEMENT/LENGTH cuts the same 16384 slots of fresh values into ranges of
 // len slots, each sorted once an iteration: by the plain recursion (plain), as
 // quicksort finishes a range of at most 8 slots without a call of partition, or
 // by the table (table, leaves.h), together ranges side by side, as quicksort gives
 // it its leaves. Items per second are ranges sorted, the copy of the values included.
 void runleaves(benchmark::State& st, bool table, bool sorted, int32_t len)
 {
-	const std::vector<int32_t> v = sorted ? sortedvalues() : randomvalues();
-	const int32_t parts = cap / shortslots;
+	const std::vector<int32_t> v = shortvalues(sorted);
+	const int32_t parts = int32_t(v.size()) / shortslots;
 	int32_t part = 0;
 	decltype(chosenleaves) savedleaves = chosenleaves;
 	chosenleaves = nullptr;

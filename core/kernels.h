@@ -20,7 +20,7 @@ struct kernel {
 	void (*leaves)(const leafrange* ls);
 };
 
-// Every kernel built in, best first: on x86-64 AVX2, then SSE2 (every x86-64
+// Every kernel built in, best first: on x86-64 AVX-512, AVX2, then SSE2 (every x86-64
 // processor); last, on every processor, the portable one in plain C++. partition
 // runs the first one whose runs() holds.
 extern const kernel kernels[];

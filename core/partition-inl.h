@@ -10,7 +10,7 @@
 //     lowestbit(m) of a 64-bit mask, and the table bitoffsets (offsets and count of
 //     the set bits of each 8-bit mask, and the mask reversed);
 //   from the kernel:
-//     lanes                 slots per vector, 4 or 8
+//     lanes                 slots per vector, 4, 8 or 16
 //     vec                   a vector of lanes slots
 //     load(s)               the vector of the lanes slots from s on
 //     splat(p)              the vector with p in every lane
@@ -20,8 +20,13 @@
 //                           stops the scan sc: all values < p (left) or > p (right).
 //                           The loads are folded in independent chains, so that
 //                           the test waits on the cache and not on its own arithmetic.
+//     ownmasks              whether the kernel makes the masks of finishbymasks
+//                           itself, for any length: a kernel whose vector is longer
+//                           than the shortest range past the leaves
+//     masks(s, len, p, b)   (where ownmasks) bothmasks' contract for 1 <= len <= 64,
+//                           reading no slot outside the len
 
-static_assert(lanes == 4 || lanes == 8, "a vector's stops are listed 4 or 8 at a time");
+static_assert(lanes == 4 || lanes == 8 || lanes == 16, "a vector's stops are listed 4, 8 or 16 at a time");
 static_assert(block % lanes == 0, "a block is whole vectors");
 
 // Bit i set where lane i of v stops the scan sc: the left scan at v >= p, the right
@@ -36,7 +41,17 @@ static inline unsigned stopmask(vec v, vec pv, scan sc)
 // n <= k they stay within the first k + lanes bytes of the list, inside its room,
 // and k + lanes - 1 < 2 * block fits each byte. The table's bytes are added to as
 // one word, byte by byte without carries, so the order of the bytes in memory
-// stays that of the list on either byte order.
+// stays that of the list on either byte order. A vector of 16 is listed as two of
+// 8, its low half first.
+static inline void addeight(uint8_t* o, int32_t& n, int32_t k, unsigned m)
+{
+	uint64_t w;
+	memcpy(&w, bitoffsets.offs[m], 8);
+	w += uint64_t(k) * 0x0101010101010101u;
+	memcpy(o + n, &w, 8);
+	n += bitoffsets.count[m];
+}
+
 static inline void addstops(uint8_t* o, int32_t& n, int32_t k, unsigned m)
 {
 	if constexpr (lanes == 4) {
@@ -44,13 +59,22 @@ static inline void addstops(uint8_t* o, int32_t& n, int32_t k, unsigned m)
 		memcpy(&w, bitoffsets.offs[m], 4);
 		w += uint32_t(k) * 0x01010101u;
 		memcpy(o + n, &w, 4);
+		n += bitoffsets.count[m];
+	} else if constexpr (lanes == 8) {
+		addeight(o, n, k, m);
 	} else {
-		uint64_t w;
-		memcpy(&w, bitoffsets.offs[m], 8);
-		w += uint64_t(k) * 0x0101010101010101u;
-		memcpy(o + n, &w, 8);
+		addeight(o, n, k, m & 0xff);
+		addeight(o, n, k + 8, m >> 8);
 	}
-	n += bitoffsets.count[m];
+}
+
+// The lanes bits of m in the opposite order.
+static inline unsigned reversemask(unsigned m)
+{
+	if constexpr (lanes == 16)
+		return unsigned(bitoffsets.reversed[m & 0xff]) << 8 | bitoffsets.reversed[m >> 8];
+	else
+		return unsigned(bitoffsets.reversed[m]) >> (8 - lanes);
 }
 
 // The stops of a scan over the block of slots from s on, as offsets in ascending
@@ -124,10 +148,11 @@ static int32_t finishbylists(int32_t lo, int32_t hi, int32_t p)
 	return lo + (bk > ak ? bk : ak);
 }
 
-// The stops of both scans over the len slots from s on (lanes <= len <= 64), in one
-// pass, as masks: bit k of the result set where slot k stops the left scan (>= p),
-// bit k of b where slot len - 1 - k stops the right scan (<= p), so that each scan
-// goes on to the lowest set bit of its own mask. The masks of the values passed are
+// The stops of both scans over the len slots from s on (lanes <= len <= 64, or
+// fewer where the kernel makes them itself), in one pass, as masks: bit k of the
+// result set where slot k stops the left scan (>= p), bit k of b where slot
+// len - 1 - k stops the right scan (<= p), so that each scan goes on to the lowest
+// set bit of its own mask. The masks of the values passed are
 // gathered, the right scan's reversed a vector at a time through the table (rather
 // than the whole at the end, which would hold up the first exchange), and turned
 // into the stops once. The last vector ends at the last slot, so that no slot
@@ -136,11 +161,17 @@ static int32_t finishbylists(int32_t lo, int32_t hi, int32_t p)
 static inline void addpasses(vec v, vec pv, int32_t k, int32_t len, uint64_t& a, uint64_t& b)
 {
 	a |= uint64_t(passmask(v, pv, leftscan)) << k;
-	b |= uint64_t(bitoffsets.reversed[passmask(v, pv, rightscan)] >> (8 - lanes)) << (len - lanes - k);
+	b |= uint64_t(reversemask(passmask(v, pv, rightscan))) << (len - lanes - k);
 }
 
-static inline uint64_t bothmasks(const int32_t* s, int32_t len, int32_t p, uint64_t& b)
+// A template over the slots' type, int32_t, so that a kernel without masks
+// compiles no call of it: the call depends on the type and is made only where
+// ownmasks holds.
+template <class Slot>
+static inline uint64_t bothmasks(const Slot* s, int32_t len, int32_t p, uint64_t& b)
 {
+	if constexpr (ownmasks)
+		return masks(s, len, p, b);
 	vec pv = splat(p);
 	uint64_t a = 0;
 	b = 0;
@@ -155,11 +186,11 @@ static inline uint64_t bothmasks(const int32_t* s, int32_t len, int32_t p, uint6
 // The rest of the partition on lo..hi, from masks of the a_k and b_k: the lowest set
 // bit of a is the next a_k, that of b the next b_k counted from hi, and each scan
 // goes on by clearing it, two chains that do not wait on each other. At most 64
-// slots; at least a vector's.
+// slots; at least a vector's, unless the kernel makes the masks itself.
 static int32_t finishbymasks(int32_t lo, int32_t hi, int32_t p)
 {
 	int32_t len = hi - lo + 1;
-	assert(len >= lanes && len <= maskmax);
+	assert(len >= (ownmasks ? 1 : lanes) && len <= maskmax);
 	int32_t* s = d + lo;
 	uint64_t b;
 	uint64_t a = bothmasks(s, len, p, b);
@@ -184,7 +215,8 @@ static int32_t finishbymasks(int32_t lo, int32_t hi, int32_t p)
 static int32_t finish(int32_t lo, int32_t hi, int32_t p)
 {
 	int32_t len = hi - lo + 1;
-	if (len >= lanes && len <= maskmax)
+	// What the blocks leave may be empty: the lists take that, as the masks cannot.
+	if (len >= (ownmasks ? 1 : lanes) && len <= maskmax)
 		return finishbymasks(lo, hi, p);
 	return finishbylists(lo, hi, p);
 }

@@ -1,16 +1,15 @@
 // The forms of the vector parse, one for each kind of processor, with the same
-// results on all: the portable one in the vector types that GCC and clang share, and
-// on x86-64 one in SSE2, which every such processor has; vectorparse names the one
-// that the programs run. read.cpp alone includes this file, which needs nothing
-// from it; read.cpp's window walk takes a form as a template parameter, and
-// read.cpp says why the walk's results are those of the "%d" rules.
+// results on all: the portable one in the vector types that GCC and clang share,
+// and on x86-64 one in SSE2, which every such processor has, and one in AVX-512
+// (BW), which read.cpp chooses where the processor runs it. read.cpp alone includes
+// this file, which needs nothing from it; the window walk (walk-inl.h) takes a form
+// as a template parameter, and says why its results are those of the "%d" rules.
 //
-// Unlike the sort's kernels and the writer's forms (cpu.h), the parse is chosen when
-// it is compiled: every form it has runs on every processor of its kind, SSE2 being
-// part of x86-64, so there is no test to make at run time, and a form that is a
-// template parameter is inlined into the walk, with no call through a pointer for
-// each window. A form that needs a test, such as one in AVX2, would go into a list
-// as theirs do, one readwindows of its own for each entry.
+// A form that is a template parameter is inlined into the walk, with no call
+// through a pointer for each window; so a form that needs a test of the processor,
+// the AVX-512 one, has a whole walk of its own compiled in its target region, and
+// read.cpp chooses among the walks at the first call, as the sort core chooses its
+// kernels (cpu.h).
 //
 // What the walk needs from each form, a struct of static functions:
 //   classify(w)        the masks (classes) of the 64 bytes from w on: the digits at
@@ -25,7 +24,9 @@
 #include <cstdint>
 #include <cstring>
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include "cpu/cpu.h"
+
+#include <immintrin.h>
 #endif
 
 // Bit i of each mask is set where byte i of the window is one of the six white-space
@@ -212,10 +213,23 @@ struct sse2parse {
 	}
 };
 
-using vectorparse = sse2parse;
-
-#else
-
-using vectorparse = portableparse;
+// The AVX-512 form: the whole window in one register, each class one compare or
+// two straight into a mask, with no gathering of bits. The digits are converted as
+// SSE2's are.
+AVX512_BEGIN
+struct avx512parse : sse2parse {
+	static classes classify(const char* w)
+	{
+		__m512i x = _mm512_loadu_si512(w);
+		__mmask64 space = _mm512_cmple_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8('\t')), _mm512_set1_epi8(4)) |
+		                  _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8(' '));
+		__mmask64 digit = _mm512_cmple_epu8_mask(_mm512_sub_epi8(x, _mm512_set1_epi8('0')), _mm512_set1_epi8(9));
+		__mmask64 minus = _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('-'));
+		__mmask64 sign = minus | _mm512_cmpeq_epi8_mask(x, _mm512_set1_epi8('+'));
+		classes m = {space, digit, sign, minus, (space | digit) == ~uint64_t(0)};
+		return m;
+	}
+};
+AVX512_END
 
 #endif

@@ -383,8 +383,8 @@ TEST_P(Adversary, FullTableSorts)
 INSTANTIATE_TEST_SUITE_P(Arrangements, Adversary, eachkernelwith(arrangements), pairnamed);
 
 // partition and quicksort run the first kernel of the list that the processor runs
-// (AVX2 wherever the processor has it; the qemu test runs a whole program on one
-// without), and the portable one, last, runs everywhere.
+// (AVX-512 or AVX2 wherever the processor has it; the qemu tests run whole
+// programs on models without), and the portable one, last, runs everywhere.
 TEST(Dispatch, ChoosesFirstThatRuns)
 {
 	filltable({3, 1, 2});

@@ -70,3 +70,22 @@ TEST_P(FirstRun, TakesTheFirstEntryThatRuns)
 INSTANTIATE_TEST_SUITE_P(Lists, FirstRun, ::testing::ValuesIn(choices), named);
 
 }  // namespace
+
+#if defined(__x86_64__)
+// The tests by cpuid and xgetbv say what the compiler's own scan of every feature
+// says, on this processor and under qemu's models alike: AVX2 with its register
+// state saved, and AVX-512 with everything its region is compiled for.
+TEST(Processor, TestsAgreeWithTheCompilersScan)
+{
+	__builtin_cpu_init();
+	EXPECT_EQ(hasavx2(), bool(__builtin_cpu_supports("avx2")));
+	bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+	              __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+	              __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+	              __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+	EXPECT_EQ(hasavx512(), avx512);
+	// What the AVX-512 region is compiled for takes AVX2 in: its kernel shares the
+	// AVX2 leaves.
+	EXPECT_TRUE(!hasavx512() || hasavx2());
+}
+#endif
