@@ -58,7 +58,7 @@ static FILE* created(outfile out, const char* name)
 static void gen()
 {
 	FILE* out = created(openout("rdata.txt"), "rdata.txt");
-	readin(&n);
+	readstdin(&n);
 	leaverest();
 	seedrand(unsigned(uint32_t(time(nullptr))));
 	// numgen's batches, drawn as writedrawn draws them.
@@ -69,7 +69,7 @@ static void gen()
 			bytes += linelength(v[j]);
 		put(out, "rdata.txt", bytes);
 	});
-	finish(out, "rdata.txt");
+	closeout(out, "rdata.txt");
 }
 
 static void disk(int argc, char** argv)
@@ -80,8 +80,8 @@ static void disk(int argc, char** argv)
 	if (opened.fd < 0)
 		failc(opened.err, "cannot open rdata.txt");
 	int in = opened.fd;
-	FILE* out = created(openoutapart("sorted.txt", in, "rdata.txt"), "sorted.txt");
-	readin(&n);
+	FILE* out = created(openoutnotsame("sorted.txt", in, "rdata.txt"), "sorted.txt");
+	readstdin(&n);
 	leaverest();
 	// The parse takes every byte of the values and their line ends: as many as
 	// sorted.txt gets.
@@ -96,7 +96,7 @@ static void disk(int argc, char** argv)
 	}
 	for (int i = 0; i < argc; i++)
 		put(out, "sorted.txt", strtoul(argv[i], nullptr, 10));
-	finish(out, "sorted.txt");
+	closeout(out, "sorted.txt");
 }
 
 int main(int argc, char** argv)

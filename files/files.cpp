@@ -57,7 +57,7 @@ outfile openout(const char* name)
 	return opened(heldopen(name, [&] { return openheldout(name, -1, nullptr); }));
 }
 
-outfile openoutapart(const char* name, int in, const char* inname)
+outfile openoutnotsame(const char* name, int in, const char* inname)
 {
 	return opened(heldopen(name, [&] { return openheldout(name, in, inname); }));
 }

@@ -60,7 +60,7 @@ outfile openout(const char* name);
 // name is that file too, however its links lead there; where inname is absent, where
 // an open of name would create it, through links of any length, whatever they are
 // changed to meanwhile; and where inname stands but cannot be looked up.
-outfile openoutapart(const char* name, int in, const char* inname);
+outfile openoutnotsame(const char* name, int in, const char* inname);
 
 // Up to len bytes from descriptor fd: the count, 0 at the end, or -1 with errno.
 long sysread(int fd, void* buf, size_t len);
@@ -79,7 +79,7 @@ void leaverest();
 
 // Flushes and closes f, and ends the program through writefailed if that, or any
 // write, failed. f is not to be used afterwards.
-void finish(FILE* f, const char* name);
+void closeout(FILE* f, const char* name);
 
 // Asks the system to map the alen bytes from a and the blen bytes from b now,
 // writable, so that their first writes take no page fault each; in one call where

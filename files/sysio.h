@@ -41,7 +41,7 @@ int openheldin(const char* name);
 // Opens the file name for writing, creating it if it is absent but leaving what it
 // holds, and holds it against every other run until the program ends; unless it is
 // the regular file on standard input, or, where inname is given, the file that this
-// run reads (openoutapart, files.h), as the open file shows once open, with inname
+// run reads (openoutnotsame, files.h), as the open file shows once open, with inname
 // looked up again then: that file is left as it is, and one that the open created
 // is removed again. Where name cannot be opened for writing but leads to the file
 // this run reads, sameasin all the same. Returns its descriptor, heldbyother,

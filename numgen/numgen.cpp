@@ -32,11 +32,11 @@ int main()
 	if (!keepstd())
 		fail("cannot open a stand-in for a closed standard stream");
 	FILE* out = createrdata();
-	readin(&n);
+	readstdin(&n);
 	leaverest();
 	// Seeded with the second in which the count arrived: the low 32 bits of the clock.
 	seedrand(unsigned(uint32_t(time(nullptr))));
 	writedrawn(out, "rdata.txt", n, drawrand);
-	finish(out, "rdata.txt");
+	closeout(out, "rdata.txt");
 	return 0;
 }

@@ -27,7 +27,7 @@ static infile openrdata()
 
 static FILE* createsorted(int in)
 {
-	outfile out = openoutapart("sorted.txt", in, "rdata.txt");
+	outfile out = openoutnotsame("sorted.txt", in, "rdata.txt");
 	if (out.err == heldbyother)
 		failx("sorted.txt is in use by another run");
 	if (out.err == heldbyprogram)
@@ -56,7 +56,7 @@ static void load(infile in)
 static void store(FILE* out)
 {
 	writenums(out, "sorted.txt", d + 1, n);
-	finish(out, "sorted.txt");
+	closeout(out, "sorted.txt");
 }
 
 int main()

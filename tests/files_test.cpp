@@ -109,7 +109,7 @@ protected:
 struct Apart {
 	const char* name;
 	std::function<void()> stage;      // in the folder, which is empty
-	int err;                          // what openoutapart gives: 0, an error number or a code of files.h
+	int err;                          // what openoutnotsame gives: 0, an error number or a code of files.h
 	int lookup;                       // where err is inunknown, the reason
 	std::vector<const char*> absent;  // names that must not stand afterwards
 	const char* made;                 // a file created empty, or nullptr
@@ -176,9 +176,9 @@ const Apart aparts[] = {
 
 void PrintTo(const Apart& a, std::ostream* os) { *os << a.name; }
 
-class OpenOutApart : public Folder, public ::testing::WithParamInterface<Apart> {};
+class OpenOutNotSame : public Folder, public ::testing::WithParamInterface<Apart> {};
 
-TEST_P(OpenOutApart, RefusesWhatLeadsToTheDataFile)
+TEST_P(OpenOutNotSame, RefusesWhatLeadsToTheDataFile)
 {
 	const Apart& a = GetParam();
 	a.stage();
@@ -186,7 +186,7 @@ TEST_P(OpenOutApart, RefusesWhatLeadsToTheDataFile)
 	                                                                   : nullptr;
 	std::string before = kept ? slurp(kept) : "";
 	infile in = openin("rdata.txt");
-	outfile out = openoutapart("sorted.txt", in.fd, "rdata.txt");
+	outfile out = openoutnotsame("sorted.txt", in.fd, "rdata.txt");
 	EXPECT_EQ(out.err, a.err) << strerror(a.err > 0 ? a.err : 0);
 	EXPECT_EQ(out.f != nullptr, a.err == 0);
 	if (a.err == inunknown) {
@@ -210,7 +210,7 @@ TEST_P(OpenOutApart, RefusesWhatLeadsToTheDataFile)
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, OpenOutApart, ::testing::ValuesIn(aparts), named);
+INSTANTIATE_TEST_SUITE_P(Links, OpenOutNotSame, ::testing::ValuesIn(aparts), named);
 
 // A folder on the way to rdata.txt that the run cannot search: what it leads to
 // cannot be known, so no output can be shown to be another file.
@@ -226,7 +226,7 @@ TEST_F(Folder, DataInAFolderNotSearchable)
 	fs::permissions("closed", fs::perms::none);
 	infile in = openin("rdata.txt");
 	EXPECT_EQ(in.err, EACCES);
-	outfile out = openoutapart("sorted.txt", in.fd, "rdata.txt");
+	outfile out = openoutnotsame("sorted.txt", in.fd, "rdata.txt");
 	EXPECT_EQ(out.f, nullptr);
 	EXPECT_EQ(out.err, inunknown);
 	EXPECT_EQ(out.lookup, EACCES);
@@ -277,7 +277,7 @@ TEST_P(OpenOutStdin, RefusesTheFileOnStandardInput)
 	ASSERT_EQ(dup2(f, 0), 0);
 	close(f);
 	infile in = s.apart ? openin("rdata.txt") : infile{-1, 0};
-	outfile o = s.apart ? openoutapart(out, in.fd, "rdata.txt") : openout(out);
+	outfile o = s.apart ? openoutnotsame(out, in.fd, "rdata.txt") : openout(out);
 	dup2(saved, 0);
 	close(saved);
 	if (in.fd >= 0)
