@@ -44,11 +44,11 @@ static size_t linelength(int32_t x)
 }
 
 // The stream that openout gave for the file name. run.sh runs the floors alone in
-// its scratch folder, where no other run holds the files; the opens' own codes
-// are no error numbers, so they are named rather than handed to strerror.
+// its scratch folder, where no other run holds the files; a refusal is no error
+// number, so it is named rather than handed to strerror.
 static FILE* created(outfile out, const char* name)
 {
-	if (out.err == heldbyother || out.err == sameasin || out.err == sameasstdin || out.err == inunknown)
+	if (out.why != refusal::none)
 		failx("cannot create %s: held by another run, or a file the run reads", name);
 	if (!out.f)
 		failc(out.err, "cannot create %s", name);
@@ -75,7 +75,7 @@ static void gen()
 static void disk(int argc, char** argv)
 {
 	infile opened = openin("rdata.txt");
-	if (opened.err == heldbyother)
+	if (opened.why != refusal::none)
 		failx("cannot open rdata.txt: held by another run");
 	if (opened.fd < 0)
 		failc(opened.err, "cannot open rdata.txt");

@@ -15,22 +15,25 @@
 // Called first.
 bool keepstd();
 
-// What the opens give as the reason in place of an error number: another run holds
-// the file; the file to be written is the one this run reads, or the one on standard
-// input; the file this run reads stands as a name, but what it is cannot be looked
-// up, so that the file to be written cannot be shown to be another.
-constexpr int heldbyother = -2;
-constexpr int sameasin = -3;
-constexpr int sameasstdin = -4;
-constexpr int inunknown = -5;
-// On Windows, where a program other than a run of these (an editor, Excel) holds
-// the file open with a share mode that keeps others from it.
-constexpr int heldbyprogram = -6;
+// Why an open refused a file that it could otherwise have opened, kept apart from
+// an error number: another run holds the file (heldbyother), or, on Windows, a
+// program other than a run of these (an editor, Excel) holds it open with a share
+// mode that keeps others from it (heldbyprogram); the file to be written is the one
+// this run reads (sameasin), or the one on standard input (sameasstdin); the file
+// this run reads stands as a name, but what it is cannot be looked up, so that the
+// file to be written cannot be shown to be another (inunknown).
+enum class refusal { none,
+	             heldbyother,
+	             heldbyprogram,
+	             sameasin,
+	             sameasstdin,
+	             inunknown };
 
-// A file open for reading: its descriptor, or -1 and why it could not be opened
-// (an error number, heldbyother or heldbyprogram).
+// A file open for reading: its descriptor, or -1 and why it could not be opened,
+// a refusal (heldbyother or heldbyprogram) or else the error number err.
 struct infile {
 	int fd;
+	refusal why;
 	int err;
 };
 
@@ -40,13 +43,12 @@ struct infile {
 infile openin(const char* name);
 
 // A text stream on a file created or emptied: the stream, or nullptr and why there
-// is none (an error number, heldbyother, heldbyprogram, sameasin, sameasstdin or
-// inunknown); where it is inunknown, lookup is the error number of the look-up that
-// failed.
+// is none, a refusal or else the error number err; where the refusal is inunknown,
+// err is the error number of the look-up that failed.
 struct outfile {
 	FILE* f;
+	refusal why;
 	int err;
-	int lookup;
 };
 
 // Creates or empties the file name and opens it as a text stream with a buffer of
@@ -56,11 +58,29 @@ struct outfile {
 outfile openout(const char* name);
 
 // openout for a program that also reads the file inname, open on descriptor in, or
-// -1 where it could not be opened: nothing is emptied, and nothing created, where
-// name is that file too, however its links lead there; where inname is absent, where
+// -1 where it could not be opened, which refuses name where it is not shown to be
+// another file: nothing is emptied, and nothing created, where name is that file too, however its links lead there; where inname is absent, where
 // an open of name would create it, through links of any length, whatever they are
 // changed to meanwhile; and where inname stands but cannot be looked up.
 outfile openoutnotsame(const char* name, int in, const char* inname);
+
+// What main makes of an open's result, each refusal's message written once
+// (refused.cpp): the program ends through failx or failc, with the message for the
+// file name, where the open refused it, and reportheld returns otherwise, leaving
+// an error number to the caller (a data file is reported only once it is read).
+// reportheld: "NAME is in use by another run", "NAME is in use by another program",
+// the refusals of openin.
+void reportheld(refusal why, const char* name);
+
+// The stream that openout opened on the file name: where there is none, reportheld's
+// messages, "NAME is the same file as standard input", or "cannot create NAME:
+// reason".
+FILE* created(const outfile& out, const char* name);
+
+// The stream that openoutnotsame opened on the file name apart from the file inname:
+// where there is none, created's messages, "NAME is the same file as INNAME", or
+// "cannot compare NAME with INNAME: reason".
+FILE* creatednotsame(const outfile& out, const char* name, const char* inname);
 
 // Up to len bytes from descriptor fd: the count, 0 at the end, or -1 with errno.
 long sysread(int fd, void* buf, size_t len);

@@ -47,7 +47,7 @@ static int held(int fd, int how)
 	struct stat st;
 	if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, how | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
 		close(fd);
-		return heldbyother;
+		return refused(refusal::heldbyother);
 	}
 	return fd;
 }
@@ -224,7 +224,7 @@ static int openapart(const char* name, const place* p, made* m)
 		if (at == -1)
 			return -1;
 		if (isplace(at, leaf, p)) {
-			fd = sameasin;
+			fd = refused(refusal::sameasin);
 			break;
 		}
 		fd = openat(at, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -324,14 +324,14 @@ int openheldout(const char* name, int in, const char* inname)
 		struct stat st;
 		if (fd >= 0 && fstat(fd, &st) == 0 && isstdin(st)) {
 			close(fd);
-			return sameasstdin;
+			return refused(refusal::sameasstdin);
 		}
 		return fd < 0 ? fd : held(fd, LOCK_EX);
 	}
 	static place p;
 	bool placed = placeof(inname, &p);
 	if (!placed && in < 0 && errno != ENOENT && errno != ENOTDIR)
-		return inunknown;
+		return refused(refusal::inunknown);
 	made m;
 	int fd = openapart(name, placed ? &p : nullptr, &m);
 	struct stat st;
@@ -340,7 +340,7 @@ int openheldout(const char* name, int in, const char* inname)
 		int e = errno;
 		bool same = stat(name, &st) == 0 && isin(st, in, inname, placed ? &p : nullptr, &unknown);
 		errno = e;
-		return same ? sameasin : -1;
+		return same ? refused(refusal::sameasin) : -1;
 	}
 	if (fd < 0)
 		return fd;
@@ -348,11 +348,11 @@ int openheldout(const char* name, int in, const char* inname)
 	if (fstat(fd, &st) != 0)
 		why = -1;
 	else if (isin(st, in, inname, placed ? &p : nullptr, &unknown))
-		why = sameasin;
+		why = refused(refusal::sameasin);
 	else if (unknown)
-		why = inunknown;
+		why = refused(refusal::inunknown);
 	else if (isstdin(st))
-		why = sameasstdin;
+		why = refused(refusal::sameasstdin);
 	if (why != 0) {
 		int e = errno;
 		close(fd);
@@ -382,7 +382,7 @@ void syncin(FILE* f) { fflush(f); }
 
 // Only other runs take the flock locks that hold a file here.
 holdmark markheld(const char*) { return {"", nullptr}; }
-int heldby(const holdmark&) { return heldbyother; }
+refusal heldby(const holdmark&) { return refusal::heldbyother; }
 void nap() {}
 #if defined(MADV_POPULATE_WRITE)
 static void populate(uintptr_t from, uintptr_t to)

@@ -12,19 +12,7 @@ int32_t n;
 
 // Created, or emptied, before the count arrives, even on a run that never gets
 // one, and held until the end, so that no other run reads a half-written file.
-static FILE* createrdata()
-{
-	outfile out = openout("rdata.txt");
-	if (out.err == heldbyother)
-		failx("rdata.txt is in use by another run");
-	if (out.err == sameasstdin)
-		failx("rdata.txt is the same file as standard input");
-	if (out.err == heldbyprogram)
-		failx("rdata.txt is in use by another program");
-	if (!out.f)
-		failc(out.err, "cannot create rdata.txt");
-	return out.f;
-}
+static FILE* createrdata() { return created(openout("rdata.txt"), "rdata.txt"); }
 
 int main()
 {
