@@ -1,9 +1,12 @@
 // The files and descriptors: the standard ones kept from being taken over, the data
 // file and the result file opened and held for the run, standard input left to the
 // next program, an output stream closed and its close checked, and the system's own
-// read, which the data file's reader takes. The opens return what failed, and each
-// program's main reports it.
+// read, which the data file's reader takes. The opens return what failed or why they
+// refused the file, and each program's main reports it through the messages here.
 #pragma once
+
+// The reader of the data file takes prefault, the memory module's, beside sysread.
+#include "memory/memory.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -100,10 +103,3 @@ void leaverest();
 // Flushes and closes f, and ends the program through writefailed if that, or any
 // write, failed. f is not to be used afterwards.
 void closeout(FILE* f, const char* name);
-
-// Asks the system to map the alen bytes from a and the blen bytes from b now,
-// writable, so that their first writes take no page fault each; in one call where
-// the two lie close together, covering what lies between. Linux has the call since
-// 5.14 (MADV_POPULATE_WRITE); elsewhere, or where the system refuses it, nothing is
-// done: it only saves time.
-void prefault(void* a, size_t alen, void* b, size_t blen);

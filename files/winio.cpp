@@ -265,4 +265,3 @@ refusal heldby(const holdmark& m)
 }
 
 void nap() { Sleep(10); }
-void prefault(void*, size_t, void*, size_t) {}
