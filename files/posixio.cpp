@@ -145,41 +145,73 @@ static bool copyname(char* path, const char* name)
 	return true;
 }
 
-// The place of name. False with errno set where it cannot be told: a folder on the
-// way that is absent (ENOENT) or a file (ENOTDIR), so that nothing can be made there;
-// or one that cannot be searched, a chain of more than maxlinks links, and the like.
-static bool placeof(const char* name, place* p)
+// What a step of walk makes of the name it is given: the link that stands there
+// followed, the walk ended, or the walk ended with the folder kept by the step,
+// which closes it then.
+enum class next { follow,
+	          stop,
+	          keep };
+
+// Walks the chain of links from name as an open follows it, one link at a time,
+// with no path joined from them, so that it has no bound but the system's own
+// number of links: the folder of each name entered (enter), and the last name in
+// it handed to step(at, leaf), which follows the link that stands there, its
+// target taken from the folder of the link, or ends the walk. The folder is closed
+// at the end unless the step keeps it. False with errno set where the walk cannot
+// go on: a name too long, a folder on the way that cannot be entered, a link that
+// cannot be read, a chain of more than maxlinks links.
+template <class Step>
+static bool walk(const char* name, Step step)
 {
 	char path[PATH_MAX];
 	if (!copyname(path, name))
 		return false;
 	int at = AT_FDCWD;
-	bool told = false;
+	bool walked = true;
 	for (int links = 0;; links++) {
 		const char* leaf;
 		at = enter(at, path, &leaf);
 		if (at == -1)
 			return false;
+		next then = step(at, static_cast<const char*>(leaf));
+		if (then == next::keep)
+			return true;
+		if (then == next::stop)
+			break;
+		if (links == maxlinks) {
+			errno = ELOOP;
+			walked = false;
+			break;
+		}
+		if (!readlinkto(at, leaf, path)) {
+			walked = false;
+			break;
+		}
+	}
+	closefolder(at);
+	return walked;
+}
+
+// The place of name. False with errno set where it cannot be told: a folder on the
+// way that is absent (ENOENT) or a file (ENOTDIR), so that nothing can be made there;
+// or one that cannot be searched, a chain of more than maxlinks links, and the like.
+static bool placeof(const char* name, place* p)
+{
+	bool told = false;
+	bool walked = walk(name, [&](int at, const char* leaf) {
 		struct stat st;
 		bool stands = fstatat(at, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0;
 		if (!stands && errno != ENOENT)
-			break;
-		if (!stands || !S_ISLNK(st.st_mode)) {
-			told = folderid(at, &p->folder) && copyname(p->leaf, leaf);
-			p->stands = stands;
-			if (stands)
-				p->file = st;
-			break;
-		}
-		if (links == maxlinks) {
-			errno = ELOOP;
-			break;
-		}
-		if (!readlinkto(at, leaf, path))
-			break;
-	}
-	closefolder(at);
-	return told;
+			return next::stop;
+		if (stands && S_ISLNK(st.st_mode))
+			return next::follow;
+		told = folderid(at, &p->folder) && copyname(p->leaf, leaf);
+		p->stands = stands;
+		if (stands)
+			p->file = st;
+		return next::stop;
+	});
+	return walked && told;
 }
 
 static bool isplace(int at, const char* leaf, const place* p)
@@ -199,66 +231,50 @@ struct made {
 
 // Opens name for writing as an open with O_CREAT would, unless what it would create
 // or open is at the place p (none where no place could be told): then sameasin, and
-// nothing is created. Each name is compared and then opened in the folder held,
-// without following a link there, so that what is created is what was compared,
-// however the names change meanwhile; the chain of links is walked one link at a
-// time, with no path joined from them, so it has no bound but the system's own
-// number of links. The last name is created only where nothing stands (O_EXCL),
-// and then *m tells where, with the folder left open; else m->at is -1. Before a
-// link is followed by hand, the system follows it to a file that stands, under its
-// own rules (such as Linux's protected_symlinks); only where that file is absent is
-// the link read.
+// nothing is created. Each name of the walk is compared and then opened in the
+// folder held, without following a link there, so that what is created is what was
+// compared, however the names change meanwhile. The last name is created only where
+// nothing stands (O_EXCL), and then *m tells where, with the folder left open; else
+// m->at is -1. Before a link is followed by hand, the system follows it to a file
+// that stands, under its own rules (such as Linux's protected_symlinks); only where
+// that file is absent is the link read.
 static int openapart(const char* name, const place* p, made* m)
 {
 	m->at = -1;
-	char path[PATH_MAX];
-	if (!copyname(path, name))
-		return -1;
-	int at = AT_FDCWD;
 	int fd = -1;
-	for (int links = 0;; links++) {
-		const char* leaf;
-		at = enter(at, path, &leaf);
-		if (at == -1)
-			return -1;
+	bool walked = walk(name, [&](int at, const char* leaf) {
 		if (isplace(at, leaf, p)) {
 			fd = refused(refusal::sameasin);
-			break;
+			return next::stop;
 		}
 		fd = openat(at, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 		if (fd >= 0) {
 			if (fstat(fd, &m->file) == 0 && copyname(m->leaf, leaf)) {
 				m->at = at == AT_FDCWD ? open(".", folderflags) : at;
 				if (m->at >= 0)
-					return fd;
+					return next::keep;
 			}
 			// A file that could not be told again is not removed.
 			m->at = -1;
-			break;
+			return next::stop;
 		}
 		if (errno != EEXIST)
-			break;
+			return next::stop;
 		fd = openat(at, leaf, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
 		if (fd >= 0)
-			break;
+			return next::stop;
 		int e = errno;
 		struct stat st;
 		if (fstatat(at, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) {
 			errno = e;
-			break;
+			return next::stop;
 		}
 		fd = openat(at, leaf, O_WRONLY | O_CLOEXEC);
 		if (fd >= 0 || errno != ENOENT)
-			break;
-		if (links == maxlinks) {
-			errno = ELOOP;
-			break;
-		}
-		if (!readlinkto(at, leaf, path))
-			break;
-	}
-	closefolder(at);
-	return fd;
+			return next::stop;
+		return next::follow;
+	});
+	return walked ? fd : -1;
 }
 
 // Removes the file that this run created, where its name still leads to it, and
