@@ -19,18 +19,18 @@
 bool keepstd();
 
 // Why an open refused a file that it could otherwise have opened, kept apart from
-// an error number: another run holds the file (heldbyother), or, on Windows, a
-// program other than a run of these (an editor, Excel) holds it open with a share
-// mode that keeps others from it (heldbyprogram); the file to be written is the one
-// this run reads (sameasin), or the one on standard input (sameasstdin); the file
-// this run reads stands as a name, but what it is cannot be looked up, so that the
-// file to be written cannot be shown to be another (inunknown).
-enum class refusal { none,
-	             heldbyother,
-	             heldbyprogram,
-	             sameasin,
-	             sameasstdin,
-	             inunknown };
+// an error number.
+enum class refusal {
+	none,
+	heldbyother,    // another run holds the file
+	heldbyprogram,  // on Windows, a program other than a run of these (an editor,
+	                // Excel) holds it open with a share mode that keeps others out
+	sameasin,       // the file to be written is the one this run reads
+	sameasstdin,    // the file to be written is the one on standard input
+	inunknown,      // the file this run reads stands as a name, but what it is
+	                // cannot be looked up: the file to be written cannot be shown
+	                // to be another
+};
 
 // A file open for reading: its descriptor, or -1 and why it could not be opened,
 // a refusal (heldbyother or heldbyprogram) or else the error number err.
@@ -61,18 +61,19 @@ struct outfile {
 outfile openout(const char* name);
 
 // openout for a program that also reads the file inname, open on descriptor in, or
-// -1 where it could not be opened, which refuses name where it is not shown to be
-// another file: nothing is emptied, and nothing created, where name is that file too, however its links lead there; where inname is absent, where
-// an open of name would create it, through links of any length, whatever they are
-// changed to meanwhile; and where inname stands but cannot be looked up.
+// -1 where it could not be opened, which refuses name unless it is shown to be
+// another file: nothing is emptied, and nothing created, where name is that file
+// too, however its links lead there; where inname is absent, where an open of name
+// would create it, through links of any length, whatever they are changed to
+// meanwhile; and where inname stands but cannot be looked up.
 outfile openoutnotsame(const char* name, int in, const char* inname);
 
-// What main makes of an open's result, each refusal's message written once
-// (refused.cpp): the program ends through failx or failc, with the message for the
-// file name, where the open refused it, and reportheld returns otherwise, leaving
-// an error number to the caller (a data file is reported only once it is read).
-// reportheld: "NAME is in use by another run", "NAME is in use by another program",
-// the refusals of openin.
+// What main makes of an open's result, each message written once (refused.cpp):
+// where the open refused the file name, the program ends through failx or failc
+// with the message for it. reportheld, for openin, gives "NAME is in use by
+// another run" and "NAME is in use by another program", and returns otherwise,
+// leaving an error number to the caller (a data file is reported only once it is
+// read).
 void reportheld(refusal why, const char* name);
 
 // The stream that openout opened on the file name: where there is none, reportheld's
