@@ -46,7 +46,7 @@ static size_t linelength(int32_t x)
 // The stream that openout gave for the file name. run.sh runs the floors alone in
 // its scratch folder, where no other run holds the files; a refusal is no error
 // number, so it is named rather than handed to strerror.
-static FILE* created(outfile out, const char* name)
+static FILE* streamof(outfile out, const char* name)
 {
 	if (out.why != refusal::none)
 		failx("cannot create %s: held by another run, or a file the run reads", name);
@@ -57,7 +57,7 @@ static FILE* created(outfile out, const char* name)
 
 static void gen()
 {
-	FILE* out = created(openout("rdata.txt"), "rdata.txt");
+	FILE* out = streamof(openout("rdata.txt"), "rdata.txt");
 	readstdin(&n);
 	leaverest();
 	seedrand(unsigned(uint32_t(time(nullptr))));
@@ -80,7 +80,7 @@ static void disk(int argc, char** argv)
 	if (opened.fd < 0)
 		failc(opened.err, "cannot open rdata.txt");
 	int in = opened.fd;
-	FILE* out = created(openoutnotsame("sorted.txt", in, "rdata.txt"), "sorted.txt");
+	FILE* out = streamof(openoutnotsame("sorted.txt", in, "rdata.txt"), "sorted.txt");
 	readstdin(&n);
 	leaverest();
 	// The parse takes every byte of the values and their line ends: as many as
