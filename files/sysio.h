@@ -49,7 +49,8 @@ int openheldin(const char* name);
 // is removed again. Where name cannot be opened for writing but leads to the file
 // this run reads, sameasin all the same. Returns its descriptor, refused(why) for
 // heldbyother, sameasin, sameasstdin, or inunknown with errno set to the reason of
-// the look-up, or -1 with errno set. Emptying is left to emptystream, after that last look.
+// the look-up, or -1 with errno set. Emptying is left to emptystream, after that
+// last look.
 int openheldout(const char* name, int in, const char* inname);
 
 // Empties the file open for writing on fd and opens a text stream on it; nullptr
