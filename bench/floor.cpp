@@ -44,11 +44,11 @@ static size_t linelength(int32_t x)
 }
 
 // The stream that openout gave for the file name. run.sh runs the floors alone in
-// its scratch folder, where no other run holds the files; the opens' own codes
-// are no error numbers, so they are named rather than handed to strerror.
-static FILE* created(outfile out, const char* name)
+// its scratch folder, where no other run holds the files; a refusal is no error
+// number, so it is named rather than handed to strerror.
+static FILE* streamof(outfile out, const char* name)
 {
-	if (out.err == heldbyother || out.err == sameasin || out.err == sameasstdin || out.err == inunknown)
+	if (out.why != refusal::none)
 		failx("cannot create %s: held by another run, or a file the run reads", name);
 	if (!out.f)
 		failc(out.err, "cannot create %s", name);
@@ -57,8 +57,8 @@ static FILE* created(outfile out, const char* name)
 
 static void gen()
 {
-	FILE* out = created(openout("rdata.txt"), "rdata.txt");
-	readin(&n);
+	FILE* out = streamof(openout("rdata.txt"), "rdata.txt");
+	readstdin(&n);
 	leaverest();
 	seedrand(unsigned(uint32_t(time(nullptr))));
 	// numgen's batches, drawn as writedrawn draws them.
@@ -69,19 +69,19 @@ static void gen()
 			bytes += linelength(v[j]);
 		put(out, "rdata.txt", bytes);
 	});
-	finish(out, "rdata.txt");
+	closeout(out, "rdata.txt");
 }
 
 static void disk(int argc, char** argv)
 {
 	infile opened = openin("rdata.txt");
-	if (opened.err == heldbyother)
+	if (opened.why != refusal::none)
 		failx("cannot open rdata.txt: held by another run");
 	if (opened.fd < 0)
 		failc(opened.err, "cannot open rdata.txt");
 	int in = opened.fd;
-	FILE* out = created(openoutapart("sorted.txt", in, "rdata.txt"), "sorted.txt");
-	readin(&n);
+	FILE* out = streamof(openoutnotsame("sorted.txt", in, "rdata.txt"), "sorted.txt");
+	readstdin(&n);
 	leaverest();
 	// The parse takes every byte of the values and their line ends: as many as
 	// sorted.txt gets.
@@ -96,7 +96,7 @@ static void disk(int argc, char** argv)
 	}
 	for (int i = 0; i < argc; i++)
 		put(out, "sorted.txt", strtoul(argv[i], nullptr, 10));
-	finish(out, "sorted.txt");
+	closeout(out, "sorted.txt");
 }
 
 int main(int argc, char** argv)

@@ -32,9 +32,9 @@ __attribute__((destructor)) static void report()
 extern "C" {
 void __real__Z8prognamePKc(const char* name);
 outfile __real__Z7openoutPKc(const char* name);
-outfile __real__Z12openoutapartPKciS0_(const char* name, int in, const char* inname);
+outfile __real__Z14openoutnotsamePKciS0_(const char* name, int in, const char* inname);
 void __real__Z9leaverestv();
-void __real__Z6finishP8_IO_FILEPKc(FILE* f, const char* name);
+void __real__Z8closeoutP8_IO_FILEPKc(FILE* f, const char* name);
 size_t __real_fwrite(const void* p, size_t size, size_t k, FILE* f);
 
 // progname is each main's first call: the start ends there.
@@ -45,7 +45,7 @@ void __wrap__Z8prognamePKc(const char* name)
 }
 
 // The opens end with the result file's: numgen's by openout, orderdisk's by
-// openoutapart.
+// openoutnotsame.
 outfile __wrap__Z7openoutPKc(const char* name)
 {
 	outfile r = __real__Z7openoutPKc(name);
@@ -53,9 +53,9 @@ outfile __wrap__Z7openoutPKc(const char* name)
 	return r;
 }
 
-outfile __wrap__Z12openoutapartPKciS0_(const char* name, int in, const char* inname)
+outfile __wrap__Z14openoutnotsamePKciS0_(const char* name, int in, const char* inname)
 {
-	outfile r = __real__Z12openoutapartPKciS0_(name, in, inname);
+	outfile r = __real__Z14openoutnotsamePKciS0_(name, in, inname);
 	m.opened = now();
 	return r;
 }
@@ -68,9 +68,9 @@ void __wrap__Z9leaverestv()
 }
 
 // The flush of the stream's last bytes and the close.
-void __wrap__Z6finishP8_IO_FILEPKc(FILE* f, const char* name)
+void __wrap__Z8closeoutP8_IO_FILEPKc(FILE* f, const char* name)
 {
-	__real__Z6finishP8_IO_FILEPKc(f, name);
+	__real__Z8closeoutP8_IO_FILEPKc(f, name);
 	m.closed = now();
 }
 

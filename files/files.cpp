@@ -19,11 +19,11 @@ static int heldopen(const char* name, Open open)
 	for (int tries = 1;; tries++) {
 		holdmark m = markheld(name);
 		int fd = open();
-		if (fd != heldbyother)
+		if (refusalof(fd) != refusal::heldbyother)
 			return fd;
-		int who = heldby(m);
-		if (who != heldbyprogram || tries == 50)
-			return who;
+		refusal who = heldby(m);
+		if (who != refusal::heldbyprogram || tries == 50)
+			return refused(who);
 		nap();
 	}
 }
@@ -31,9 +31,9 @@ static int heldopen(const char* name, Open open)
 infile openin(const char* name)
 {
 	int fd = heldopen(name, [&] { return openheldin(name); });
-	if (fd == heldbyother || fd == heldbyprogram)
-		return {-1, fd};
-	return {fd, fd < 0 ? errno : 0};
+	if (refusal why = refusalof(fd); why != refusal::none)
+		return {-1, why, 0};
+	return {fd, refusal::none, fd < 0 ? errno : 0};
 }
 
 static outfile opened(int fd)
@@ -41,15 +41,13 @@ static outfile opened(int fd)
 	// A buffer of the library's own choosing is 4 KiB with glibc, which also
 	// ignores the size asked for when no buffer is given.
 	static char buf[1 << 16];
-	if (fd == heldbyother || fd == heldbyprogram || fd == sameasin || fd == sameasstdin)
-		return {nullptr, fd, 0};
-	if (fd == inunknown)
-		return {nullptr, inunknown, errno};
+	if (refusal why = refusalof(fd); why != refusal::none)
+		return {nullptr, why, why == refusal::inunknown ? errno : 0};
 	FILE* f = fd < 0 ? nullptr : emptystream(fd);
 	if (!f)
-		return {nullptr, errno, 0};
+		return {nullptr, refusal::none, errno};
 	setvbuf(f, buf, _IOFBF, sizeof buf);
-	return {f, 0, 0};
+	return {f, refusal::none, 0};
 }
 
 outfile openout(const char* name)
@@ -57,7 +55,7 @@ outfile openout(const char* name)
 	return opened(heldopen(name, [&] { return openheldout(name, -1, nullptr); }));
 }
 
-outfile openoutapart(const char* name, int in, const char* inname)
+outfile openoutnotsame(const char* name, int in, const char* inname)
 {
 	return opened(heldopen(name, [&] { return openheldout(name, in, inname); }));
 }

@@ -1,9 +1,12 @@
 // The files and descriptors: the standard ones kept from being taken over, the data
 // file and the result file opened and held for the run, standard input left to the
 // next program, an output stream closed and its close checked, and the system's own
-// read, which the data file's reader takes. The opens return what failed, and each
-// program's main reports it.
+// read, which the data file's reader takes. The opens return what failed or why they
+// refused the file, and each program's main reports it through the messages here.
 #pragma once
+
+// The reader of the data file takes prefault, the memory module's, beside sysread.
+#include "memory/memory.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -15,22 +18,25 @@
 // Called first.
 bool keepstd();
 
-// What the opens give as the reason in place of an error number: another run holds
-// the file; the file to be written is the one this run reads, or the one on standard
-// input; the file this run reads stands as a name, but what it is cannot be looked
-// up, so that the file to be written cannot be shown to be another.
-constexpr int heldbyother = -2;
-constexpr int sameasin = -3;
-constexpr int sameasstdin = -4;
-constexpr int inunknown = -5;
-// On Windows, where a program other than a run of these (an editor, Excel) holds
-// the file open with a share mode that keeps others from it.
-constexpr int heldbyprogram = -6;
+// Why an open refused a file that it could otherwise have opened, kept apart from
+// an error number.
+enum class refusal {
+	none,
+	heldbyother,    // another run holds the file
+	heldbyprogram,  // on Windows, a program other than a run of these (an editor,
+	                // Excel) holds it open with a share mode that keeps others out
+	sameasin,       // the file to be written is the one this run reads
+	sameasstdin,    // the file to be written is the one on standard input
+	inunknown,      // the file this run reads stands as a name, but what it is
+	                // cannot be looked up: the file to be written cannot be shown
+	                // to be another
+};
 
-// A file open for reading: its descriptor, or -1 and why it could not be opened
-// (an error number, heldbyother or heldbyprogram).
+// A file open for reading: its descriptor, or -1 and why it could not be opened,
+// a refusal (heldbyother or heldbyprogram) or else the error number err.
 struct infile {
 	int fd;
+	refusal why;
 	int err;
 };
 
@@ -40,13 +46,12 @@ struct infile {
 infile openin(const char* name);
 
 // A text stream on a file created or emptied: the stream, or nullptr and why there
-// is none (an error number, heldbyother, heldbyprogram, sameasin, sameasstdin or
-// inunknown); where it is inunknown, lookup is the error number of the look-up that
-// failed.
+// is none, a refusal or else the error number err; where the refusal is inunknown,
+// err is the error number of the look-up that failed.
 struct outfile {
 	FILE* f;
+	refusal why;
 	int err;
-	int lookup;
 };
 
 // Creates or empties the file name and opens it as a text stream with a buffer of
@@ -56,11 +61,30 @@ struct outfile {
 outfile openout(const char* name);
 
 // openout for a program that also reads the file inname, open on descriptor in, or
-// -1 where it could not be opened: nothing is emptied, and nothing created, where
-// name is that file too, however its links lead there; where inname is absent, where
-// an open of name would create it, through links of any length, whatever they are
-// changed to meanwhile; and where inname stands but cannot be looked up.
-outfile openoutapart(const char* name, int in, const char* inname);
+// -1 where it could not be opened, which refuses name unless it is shown to be
+// another file: nothing is emptied, and nothing created, where name is that file
+// too, however its links lead there; where inname is absent, where an open of name
+// would create it, through links of any length, whatever they are changed to
+// meanwhile; and where inname stands but cannot be looked up.
+outfile openoutnotsame(const char* name, int in, const char* inname);
+
+// What main makes of an open's result, each message written once (refused.cpp):
+// where the open refused the file name, the program ends through failx or failc
+// with the message for it. reportheld, for openin, gives "NAME is in use by
+// another run" and "NAME is in use by another program", and returns otherwise,
+// leaving an error number to the caller (a data file is reported only once it is
+// read).
+void reportheld(refusal why, const char* name);
+
+// The stream that openout opened on the file name: where there is none, reportheld's
+// messages, "NAME is the same file as standard input", or "cannot create NAME:
+// reason".
+FILE* created(const outfile& out, const char* name);
+
+// The stream that openoutnotsame opened on the file name apart from the file inname:
+// where there is none, created's messages, "NAME is the same file as INNAME", or
+// "cannot compare NAME with INNAME: reason".
+FILE* creatednotsame(const outfile& out, const char* name, const char* inname);
 
 // Up to len bytes from descriptor fd: the count, 0 at the end, or -1 with errno.
 long sysread(int fd, void* buf, size_t len);
@@ -79,11 +103,4 @@ void leaverest();
 
 // Flushes and closes f, and ends the program through writefailed if that, or any
 // write, failed. f is not to be used afterwards.
-void finish(FILE* f, const char* name);
-
-// Asks the system to map the alen bytes from a and the blen bytes from b now,
-// writable, so that their first writes take no page fault each; in one call where
-// the two lie close together, covering what lies between. Linux has the call since
-// 5.14 (MADV_POPULATE_WRITE); elsewhere, or where the system refuses it, nothing is
-// done: it only saves time.
-void prefault(void* a, size_t alen, void* b, size_t blen);
+void closeout(FILE* f, const char* name);

@@ -3,11 +3,9 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,7 +45,7 @@ static int held(int fd, int how)
 	struct stat st;
 	if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, how | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
 		close(fd);
-		return heldbyother;
+		return refused(refusal::heldbyother);
 	}
 	return fd;
 }
@@ -147,41 +145,73 @@ static bool copyname(char* path, const char* name)
 	return true;
 }
 
-// The place of name. False with errno set where it cannot be told: a folder on the
-// way that is absent (ENOENT) or a file (ENOTDIR), so that nothing can be made there;
-// or one that cannot be searched, a chain of more than maxlinks links, and the like.
-static bool placeof(const char* name, place* p)
+// What a step of walk makes of the name it is given: the link that stands there
+// followed, the walk ended, or the walk ended with the folder kept by the step,
+// which closes it then.
+enum class next { follow,
+	          stop,
+	          keep };
+
+// Walks the chain of links from name as an open follows it, one link at a time,
+// with no path joined from them, so that it has no bound but the system's own
+// number of links: the folder of each name entered (enter), and the last name in
+// it handed to step(at, leaf), which follows the link that stands there, its
+// target taken from the folder of the link, or ends the walk. The folder is closed
+// at the end unless the step keeps it. False with errno set where the walk cannot
+// go on: a name too long, a folder on the way that cannot be entered, a link that
+// cannot be read, a chain of more than maxlinks links.
+template <class Step>
+static bool walk(const char* name, Step step)
 {
 	char path[PATH_MAX];
 	if (!copyname(path, name))
 		return false;
 	int at = AT_FDCWD;
-	bool told = false;
+	bool walked = true;
 	for (int links = 0;; links++) {
 		const char* leaf;
 		at = enter(at, path, &leaf);
 		if (at == -1)
 			return false;
+		next then = step(at, static_cast<const char*>(leaf));
+		if (then == next::keep)
+			return true;
+		if (then == next::stop)
+			break;
+		if (links == maxlinks) {
+			errno = ELOOP;
+			walked = false;
+			break;
+		}
+		if (!readlinkto(at, leaf, path)) {
+			walked = false;
+			break;
+		}
+	}
+	closefolder(at);
+	return walked;
+}
+
+// The place of name. False with errno set where it cannot be told: a folder on the
+// way that is absent (ENOENT) or a file (ENOTDIR), so that nothing can be made there;
+// or one that cannot be searched, a chain of more than maxlinks links, and the like.
+static bool placeof(const char* name, place* p)
+{
+	bool told = false;
+	bool walked = walk(name, [&](int at, const char* leaf) {
 		struct stat st;
 		bool stands = fstatat(at, leaf, &st, AT_SYMLINK_NOFOLLOW) == 0;
 		if (!stands && errno != ENOENT)
-			break;
-		if (!stands || !S_ISLNK(st.st_mode)) {
-			told = folderid(at, &p->folder) && copyname(p->leaf, leaf);
-			p->stands = stands;
-			if (stands)
-				p->file = st;
-			break;
-		}
-		if (links == maxlinks) {
-			errno = ELOOP;
-			break;
-		}
-		if (!readlinkto(at, leaf, path))
-			break;
-	}
-	closefolder(at);
-	return told;
+			return next::stop;
+		if (stands && S_ISLNK(st.st_mode))
+			return next::follow;
+		told = folderid(at, &p->folder) && copyname(p->leaf, leaf);
+		p->stands = stands;
+		if (stands)
+			p->file = st;
+		return next::stop;
+	});
+	return walked && told;
 }
 
 static bool isplace(int at, const char* leaf, const place* p)
@@ -201,66 +231,50 @@ struct made {
 
 // Opens name for writing as an open with O_CREAT would, unless what it would create
 // or open is at the place p (none where no place could be told): then sameasin, and
-// nothing is created. Each name is compared and then opened in the folder held,
-// without following a link there, so that what is created is what was compared,
-// however the names change meanwhile; the chain of links is walked one link at a
-// time, with no path joined from them, so it has no bound but the system's own
-// number of links. The last name is created only where nothing stands (O_EXCL),
-// and then *m tells where, with the folder left open; else m->at is -1. Before a
-// link is followed by hand, the system follows it to a file that stands, under its
-// own rules (such as Linux's protected_symlinks); only where that file is absent is
-// the link read.
+// nothing is created. Each name of the walk is compared and then opened in the
+// folder held, without following a link there, so that what is created is what was
+// compared, however the names change meanwhile. The last name is created only where
+// nothing stands (O_EXCL), and then *m tells where, with the folder left open; else
+// m->at is -1. Before a link is followed by hand, the system follows it to a file
+// that stands, under its own rules (such as Linux's protected_symlinks); only where
+// that file is absent is the link read.
 static int openapart(const char* name, const place* p, made* m)
 {
 	m->at = -1;
-	char path[PATH_MAX];
-	if (!copyname(path, name))
-		return -1;
-	int at = AT_FDCWD;
 	int fd = -1;
-	for (int links = 0;; links++) {
-		const char* leaf;
-		at = enter(at, path, &leaf);
-		if (at == -1)
-			return -1;
+	bool walked = walk(name, [&](int at, const char* leaf) {
 		if (isplace(at, leaf, p)) {
-			fd = sameasin;
-			break;
+			fd = refused(refusal::sameasin);
+			return next::stop;
 		}
 		fd = openat(at, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 		if (fd >= 0) {
 			if (fstat(fd, &m->file) == 0 && copyname(m->leaf, leaf)) {
 				m->at = at == AT_FDCWD ? open(".", folderflags) : at;
 				if (m->at >= 0)
-					return fd;
+					return next::keep;
 			}
 			// A file that could not be told again is not removed.
 			m->at = -1;
-			break;
+			return next::stop;
 		}
 		if (errno != EEXIST)
-			break;
+			return next::stop;
 		fd = openat(at, leaf, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
 		if (fd >= 0)
-			break;
+			return next::stop;
 		int e = errno;
 		struct stat st;
 		if (fstatat(at, leaf, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) {
 			errno = e;
-			break;
+			return next::stop;
 		}
 		fd = openat(at, leaf, O_WRONLY | O_CLOEXEC);
 		if (fd >= 0 || errno != ENOENT)
-			break;
-		if (links == maxlinks) {
-			errno = ELOOP;
-			break;
-		}
-		if (!readlinkto(at, leaf, path))
-			break;
-	}
-	closefolder(at);
-	return fd;
+			return next::stop;
+		return next::follow;
+	});
+	return walked ? fd : -1;
 }
 
 // Removes the file that this run created, where its name still leads to it, and
@@ -324,14 +338,14 @@ int openheldout(const char* name, int in, const char* inname)
 		struct stat st;
 		if (fd >= 0 && fstat(fd, &st) == 0 && isstdin(st)) {
 			close(fd);
-			return sameasstdin;
+			return refused(refusal::sameasstdin);
 		}
 		return fd < 0 ? fd : held(fd, LOCK_EX);
 	}
 	static place p;
 	bool placed = placeof(inname, &p);
 	if (!placed && in < 0 && errno != ENOENT && errno != ENOTDIR)
-		return inunknown;
+		return refused(refusal::inunknown);
 	made m;
 	int fd = openapart(name, placed ? &p : nullptr, &m);
 	struct stat st;
@@ -340,7 +354,7 @@ int openheldout(const char* name, int in, const char* inname)
 		int e = errno;
 		bool same = stat(name, &st) == 0 && isin(st, in, inname, placed ? &p : nullptr, &unknown);
 		errno = e;
-		return same ? sameasin : -1;
+		return same ? refused(refusal::sameasin) : -1;
 	}
 	if (fd < 0)
 		return fd;
@@ -348,11 +362,11 @@ int openheldout(const char* name, int in, const char* inname)
 	if (fstat(fd, &st) != 0)
 		why = -1;
 	else if (isin(st, in, inname, placed ? &p : nullptr, &unknown))
-		why = sameasin;
+		why = refused(refusal::sameasin);
 	else if (unknown)
-		why = inunknown;
+		why = refused(refusal::inunknown);
 	else if (isstdin(st))
-		why = sameasstdin;
+		why = refused(refusal::sameasstdin);
 	if (why != 0) {
 		int e = errno;
 		close(fd);
@@ -382,31 +396,5 @@ void syncin(FILE* f) { fflush(f); }
 
 // Only other runs take the flock locks that hold a file here.
 holdmark markheld(const char*) { return {"", nullptr}; }
-int heldby(const holdmark&) { return heldbyother; }
+refusal heldby(const holdmark&) { return refusal::heldbyother; }
 void nap() {}
-#if defined(MADV_POPULATE_WRITE)
-static void populate(uintptr_t from, uintptr_t to)
-{
-	if (from < to)
-		madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-}
-
-// Ranges at most this far apart are mapped in one call, the pages between them too.
-const uintptr_t closegap = 64 * 1024;
-
-void prefault(void* a, size_t alen, void* b, size_t blen)
-{
-	uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-	uintptr_t a0 = uintptr_t(a) & ~(page - 1), a1 = uintptr_t(a) + alen;
-	uintptr_t b0 = uintptr_t(b) & ~(page - 1), b1 = uintptr_t(b) + blen;
-	if (a1 + closegap < b0 || b1 + closegap < a0) {
-		populate(a0, a1);
-		populate(b0, b1);
-	} else
-		populate(a0 < b0 ? a0 : b0, a1 > b1 ? a1 : b1);
-}
-#else
-void prefault(void*, size_t, void*, size_t)
-{
-}
-#endif

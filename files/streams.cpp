@@ -15,7 +15,7 @@ void writefailed(const char* name) { failc(errno != 0 ? errno : EIO, "error writ
 // Some file systems (network shares, FUSE) take writes into a cache and report a
 // full disk or quota only when the file is closed, so the close is checked too: an
 // exit that closed the stream would drop its error.
-void finish(FILE* f, const char* name)
+void closeout(FILE* f, const char* name)
 {
 	errno = 0;
 	if (fflush(f) != 0 || ferror(f))

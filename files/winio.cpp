@@ -31,7 +31,7 @@ bool keepstd()
 // refuses, or whose own share mode refuses the access that another handle has,
 // fails with ERROR_SHARING_VIOLATION. Every other failure keeps the C library's own
 // errno, as its fopen gives.
-static int held(int fd) { return fd < 0 && _doserrno == ERROR_SHARING_VIOLATION ? heldbyother : fd; }
+static int held(int fd) { return fd < 0 && _doserrno == ERROR_SHARING_VIOLATION ? refused(refusal::heldbyother) : fd; }
 
 // _O_TEXT: CR LF comes in as LF, and the file ends at a byte 0x1A, as it does for
 // the C library's own "r" streams.
@@ -160,32 +160,32 @@ int openheldout(const char* name, int in, const char* inname)
 		DWORD e = GetLastError();
 		if (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND) {
 			errno = errnoof(e);
-			return inunknown;
+			return refused(refusal::inunknown);
 		}
 		apart = true;
 	}
 	bool instd = stdinid(&s);
 	if (known && nameid(name, &o) && sameid(a, o))
-		return sameasin;
+		return refused(refusal::sameasin);
 	if (instd && nameid(name, &o) && sameid(s, o))
-		return sameasstdin;
+		return refused(refusal::sameasstdin);
 	bool made = false;
 	int fd = _sopen(name, _O_WRONLY | _O_TEXT, _SH_DENYWR);
 	if (fd < 0 && errno == ENOENT) {
 		fd = createnew(name, apart, &made);
 		if (fd < 0 && errno == EEXIST)
-			return sameasin;
+			return refused(refusal::sameasin);
 	}
 	if (fd >= 0) {
 		fileid now;
 		bool got = fdid(fd, &o);
 		int why = 0;
 		if (got && known && sameid(a, o))
-			why = sameasin;
+			why = refused(refusal::sameasin);
 		else if (got && inname && nameid(inname, &now) && sameid(now, o))
-			why = sameasin;
+			why = refused(refusal::sameasin);
 		else if (got && instd && sameid(s, o))
-			why = sameasstdin;
+			why = refused(refusal::sameasstdin);
 		if (why != 0) {
 			if (made)
 				drop(fd);
@@ -251,18 +251,17 @@ holdmark markheld(const char* name)
 }
 
 // This run's own mark is closed first: what stands then is another run's.
-int heldby(const holdmark& m)
+refusal heldby(const holdmark& m)
 {
 	if (m.id[0] == '\0')
-		return heldbyother;
+		return refusal::heldbyother;
 	if (m.h)
 		CloseHandle(m.h);
 	HANDLE other = OpenMutexA(SYNCHRONIZE, FALSE, m.id);
 	bool run = other || GetLastError() == ERROR_ACCESS_DENIED;
 	if (other)
 		CloseHandle(other);
-	return run ? heldbyother : heldbyprogram;
+	return run ? refusal::heldbyother : refusal::heldbyprogram;
 }
 
 void nap() { Sleep(10); }
-void prefault(void*, size_t, void*, size_t) {}

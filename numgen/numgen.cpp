@@ -12,19 +12,7 @@ int32_t n;
 
 // Created, or emptied, before the count arrives, even on a run that never gets
 // one, and held until the end, so that no other run reads a half-written file.
-static FILE* createrdata()
-{
-	outfile out = openout("rdata.txt");
-	if (out.err == heldbyother)
-		failx("rdata.txt is in use by another run");
-	if (out.err == sameasstdin)
-		failx("rdata.txt is the same file as standard input");
-	if (out.err == heldbyprogram)
-		failx("rdata.txt is in use by another program");
-	if (!out.f)
-		failc(out.err, "cannot create rdata.txt");
-	return out.f;
-}
+static FILE* createrdata() { return created(openout("rdata.txt"), "rdata.txt"); }
 
 int main()
 {
@@ -32,11 +20,11 @@ int main()
 	if (!keepstd())
 		fail("cannot open a stand-in for a closed standard stream");
 	FILE* out = createrdata();
-	readin(&n);
+	readstdin(&n);
 	leaverest();
 	// Seeded with the second in which the count arrived: the low 32 bits of the clock.
 	seedrand(unsigned(uint32_t(time(nullptr))));
 	writedrawn(out, "rdata.txt", n, drawrand);
-	finish(out, "rdata.txt");
+	closeout(out, "rdata.txt");
 	return 0;
 }

@@ -18,9 +18,9 @@ bool readnum(FILE* f, int32_t* v);
 
 // readnum on standard input; a read that fails with an error, before a number or
 // within one, ends the program through fail ("error reading standard input: reason").
-void readin(int32_t* v);
+void readstdin(int32_t* v);
 
-// Reads the count into *n as readin does, and checks it where it enters: a count
+// Reads the count into *n as readstdin does, and checks it where it enters: a count
 // above cap ends the program through failx ("count N is more than the CAP values
 // that fit", or "count out of range, more than the CAP values that fit" for one
 // beyond the 32-bit range), with standard input first left as leaverest (files.h)

@@ -118,7 +118,7 @@ bool readnum(FILE* f, int32_t* v)
 // the input would, but the digits still on their way are unknown: the run fails
 // there as anywhere else. Nothing after the failed read changes errno.
 template <class Input>
-static void readstdin(Input& in, int32_t* v)
+static void readorfail(Input& in, int32_t* v)
 {
 	errno = 0;
 	readthrough(in, v);
@@ -126,10 +126,10 @@ static void readstdin(Input& in, int32_t* v)
 		failc(errno != 0 ? errno : EIO, "error reading standard input");
 }
 
-void readin(int32_t* v)
+void readstdin(int32_t* v)
 {
 	stream in = {stdin};
-	readstdin(in, v);
+	readorfail(in, v);
 }
 
 // A count beyond the 32-bit range is named as such, not as the bound it clamps to,
@@ -137,7 +137,7 @@ void readin(int32_t* v)
 void readcount(int32_t* n, int32_t cap)
 {
 	countstream in = {stdin, 0, false};
-	readstdin(in, n);
+	readorfail(in, n);
 	if (*n > cap) {
 		leaverest();
 		if (in.m > uint64_t(INT32_MAX))

@@ -18,10 +18,10 @@ int main()
 		fail("cannot open a stand-in for a closed standard stream");
 	readcount(&n, cap);
 	for (int32_t i = 1; i <= n; i++)
-		readin(&d[i]);
+		readstdin(&d[i]);
 	leaverest();
 	quicksort(1, n);
 	writenums(stdout, "standard output", d + 1, n);
-	finish(stdout, "standard output");
+	closeout(stdout, "standard output");
 	return 0;
 }

@@ -18,29 +18,13 @@ int32_t n;
 static infile openrdata()
 {
 	infile in = openin("rdata.txt");
-	if (in.err == heldbyother)
-		failx("rdata.txt is in use by another run");
-	if (in.err == heldbyprogram)
-		failx("rdata.txt is in use by another program");
+	reportheld(in.why, "rdata.txt");
 	return in;
 }
 
 static FILE* createsorted(int in)
 {
-	outfile out = openoutapart("sorted.txt", in, "rdata.txt");
-	if (out.err == heldbyother)
-		failx("sorted.txt is in use by another run");
-	if (out.err == heldbyprogram)
-		failx("sorted.txt is in use by another program");
-	if (out.err == sameasin)
-		failx("sorted.txt is the same file as rdata.txt");
-	if (out.err == sameasstdin)
-		failx("sorted.txt is the same file as standard input");
-	if (out.err == inunknown)
-		failc(out.lookup, "cannot compare sorted.txt with rdata.txt");
-	if (!out.f)
-		failc(out.err, "cannot create sorted.txt");
-	return out.f;
+	return creatednotsame(openoutnotsame("sorted.txt", in, "rdata.txt"), "sorted.txt", "rdata.txt");
 }
 
 static void load(infile in)
@@ -56,7 +40,7 @@ static void load(infile in)
 static void store(FILE* out)
 {
 	writenums(out, "sorted.txt", d + 1, n);
-	finish(out, "sorted.txt");
+	closeout(out, "sorted.txt");
 }
 
 int main()

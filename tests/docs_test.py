@@ -27,7 +27,7 @@ import re
 import sys
 
 PROGRAMS = ["ordercon", "numgen", "orderdisk"]
-SHARED = ["fail", "files", "numtext", "core", "cpu"]
+SHARED = ["fail", "files", "memory", "numtext", "core", "cpu"]
 NUMBER = object()  # a placeholder for a number that the run gives
 
 problems = []
@@ -305,8 +305,8 @@ def check(src):
 
 
 # Each change below, made to a copy of the tree, must be found: a message added to
-# the code alone, a message listed by a page or by the Windows text alone, and a
-# path of CONTRIBUTING.md that does not exist.
+# the code alone, a message listed by a page or by the Windows text alone, a path
+# of CONTRIBUTING.md that does not exist, and a message of a shared module changed.
 MUTANTS = [
     ("orderdisk/orderdisk.cpp", '\tquicksort(1, n);', '\tif (n == 7)\n\t\tfailx("seven is too many");\n\tquicksort(1, n);',
      "seven is too many"),
@@ -315,6 +315,9 @@ MUTANTS = [
     ("pkg/windows.txt", "orderdisk: error reading rdata.txt: REASON",
      "orderdisk: rdata.txt is gone\norderdisk: error reading rdata.txt: REASON", "rdata.txt is gone"),
     ("CONTRIBUTING.md", "`files/streams.cpp`", "`files/stream.cpp`", "files/stream.cpp"),
+    # A message of a shared module, made from the name that main hands over.
+    ("files/refused.cpp", '"%s is in use by another run"', '"%s is in use by one more run"',
+     "in use by one more run"),
 ]
 
 

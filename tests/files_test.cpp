@@ -109,8 +109,8 @@ protected:
 struct Apart {
 	const char* name;
 	std::function<void()> stage;      // in the folder, which is empty
-	int err;                          // what openoutapart gives: 0, an error number or a code of files.h
-	int lookup;                       // where err is inunknown, the reason
+	refusal why;                      // what openoutnotsame refuses the file for, if anything
+	int err;                          // else the error number, or where why is inunknown the look-up's
 	std::vector<const char*> absent;  // names that must not stand afterwards
 	const char* made;                 // a file created empty, or nullptr
 };
@@ -120,65 +120,65 @@ void data() { spit("data", text); }
 void rdata() { spit("rdata.txt", text); }
 
 const Apart aparts[] = {
-	{"SortedAbsent", rdata, 0, 0, {}, "sorted.txt"},
-	{"SortedAFileOfItsOwn", [] { rdata(); spit("sorted.txt", "old\n"); }, 0, 0, {}, nullptr},
-	{"HardLink", [] { rdata(); fs::create_hard_link("rdata.txt", "sorted.txt"); }, sameasin, 0, {}, nullptr},
-	{"SymbolicLink", [] { rdata(); fs::create_symlink("rdata.txt", "sorted.txt"); }, sameasin, 0, {}, nullptr},
-	{"ChainOfLinks", [] { rdata(); chain("sorted.txt", 5, "rdata.txt"); }, sameasin, 0, {}, nullptr},
+	{"SortedAbsent", rdata, refusal::none, 0, {}, "sorted.txt"},
+	{"SortedAFileOfItsOwn", [] { rdata(); spit("sorted.txt", "old\n"); }, refusal::none, 0, {}, nullptr},
+	{"HardLink", [] { rdata(); fs::create_hard_link("rdata.txt", "sorted.txt"); }, refusal::sameasin, 0, {}, nullptr},
+	{"SymbolicLink", [] { rdata(); fs::create_symlink("rdata.txt", "sorted.txt"); }, refusal::sameasin, 0, {}, nullptr},
+	{"ChainOfLinks", [] { rdata(); chain("sorted.txt", 5, "rdata.txt"); }, refusal::sameasin, 0, {}, nullptr},
 	{"ThroughAFolderLink",
          [] { rdata(); fs::create_directory_symlink(".", "here"); fs::create_symlink("here/rdata.txt", "sorted.txt"); },
-         sameasin,
+         refusal::sameasin,
          0,
          {},
          nullptr},
 	{"BothLinksToData",
          [] { data(); fs::create_symlink("data", "rdata.txt"); fs::create_symlink("data", "sorted.txt"); },
-         sameasin,
+         refusal::sameasin,
          0,
          {},
          nullptr},
-	{"DataFortyLinksAway", [] { data(); chain("rdata.txt", 40, "data"); fs::create_symlink("data", "sorted.txt"); }, sameasin, 0, {}, nullptr},
-	{"DataDeepLink", [] { data(); deeplink("rdata.txt", "data"); fs::create_hard_link("data", "sorted.txt"); }, sameasin, 0, {}, nullptr},
+	{"DataFortyLinksAway", [] { data(); chain("rdata.txt", 40, "data"); fs::create_symlink("data", "sorted.txt"); }, refusal::sameasin, 0, {}, nullptr},
+	{"DataDeepLink", [] { data(); deeplink("rdata.txt", "data"); fs::create_hard_link("data", "sorted.txt"); }, refusal::sameasin, 0, {}, nullptr},
 	// rdata.txt absent: a link that would create it is refused, creating nothing.
-	{"Dangling", [] { fs::create_symlink("rdata.txt", "sorted.txt"); }, sameasin, 0, {"rdata.txt"}, nullptr},
+	{"Dangling", [] { fs::create_symlink("rdata.txt", "sorted.txt"); }, refusal::sameasin, 0, {"rdata.txt"}, nullptr},
 	{"DanglingThroughFolders",
          [] { fs::create_directory("sub"); fs::create_symlink("sub/../rdata.txt", "sorted.txt"); },
-         sameasin,
+         refusal::sameasin,
          0,
          {"rdata.txt"},
          nullptr},
-	{"DanglingAbsolute", [] { fs::create_symlink(fs::current_path() / "rdata.txt", "sorted.txt"); }, sameasin, 0, {"rdata.txt"}, nullptr},
-	{"DanglingChain", [] { chain("sorted.txt", 12, "rdata.txt"); }, sameasin, 0, {"rdata.txt"}, nullptr},
-	{"DanglingDeepLink", [] { deeplink("sorted.txt", "rdata.txt"); }, sameasin, 0, {"rdata.txt"}, nullptr},
-	{"BothDangling", [] { fs::create_symlink("new.txt", "rdata.txt"); fs::create_symlink("new.txt", "sorted.txt"); }, sameasin, 0, {"new.txt"}, nullptr},
-	{"DataLinksToSortedAbsent", [] { fs::create_symlink("sorted.txt", "rdata.txt"); }, sameasin, 0, {"sorted.txt"}, nullptr},
-	{"DanglingElsewhere", [] { fs::create_symlink("other.txt", "sorted.txt"); }, 0, 0, {"rdata.txt"}, "other.txt"},
+	{"DanglingAbsolute", [] { fs::create_symlink(fs::current_path() / "rdata.txt", "sorted.txt"); }, refusal::sameasin, 0, {"rdata.txt"}, nullptr},
+	{"DanglingChain", [] { chain("sorted.txt", 12, "rdata.txt"); }, refusal::sameasin, 0, {"rdata.txt"}, nullptr},
+	{"DanglingDeepLink", [] { deeplink("sorted.txt", "rdata.txt"); }, refusal::sameasin, 0, {"rdata.txt"}, nullptr},
+	{"BothDangling", [] { fs::create_symlink("new.txt", "rdata.txt"); fs::create_symlink("new.txt", "sorted.txt"); }, refusal::sameasin, 0, {"new.txt"}, nullptr},
+	{"DataLinksToSortedAbsent", [] { fs::create_symlink("sorted.txt", "rdata.txt"); }, refusal::sameasin, 0, {"sorted.txt"}, nullptr},
+	{"DanglingElsewhere", [] { fs::create_symlink("other.txt", "sorted.txt"); }, refusal::none, 0, {"rdata.txt"}, "other.txt"},
 	{"DanglingElsewhereInAFolder",
          [] { fs::create_directory("sub"); fs::create_symlink("sub/rdata.txt", "sorted.txt"); },
-         0,
+         refusal::none,
          0,
          {"rdata.txt"},
          "sub/rdata.txt"},
-	{"DanglingElsewhereData", [] { rdata(); fs::create_symlink("other.txt", "sorted.txt"); }, 0, 0, {}, "other.txt"},
+	{"DanglingElsewhereData", [] { rdata(); fs::create_symlink("other.txt", "sorted.txt"); }, refusal::none, 0, {}, "other.txt"},
 	// rdata.txt that stands but cannot be looked up: nothing can be compared.
-	{"DataTooManyLinks", [] { data(); chain("rdata.txt", 41, "data"); fs::create_symlink("data", "sorted.txt"); }, inunknown, ELOOP, {}, nullptr},
-	{"DataTooManyLinksSortedApart", [] { data(); chain("rdata.txt", 41, "data"); }, inunknown, ELOOP, {"sorted.txt"}, nullptr},
-	{"DataLoop", [] { fs::create_symlink("rdata.txt", "rdata.txt"); }, inunknown, ELOOP, {"sorted.txt"}, nullptr},
+	{"DataTooManyLinks", [] { data(); chain("rdata.txt", 41, "data"); fs::create_symlink("data", "sorted.txt"); }, refusal::inunknown, ELOOP, {}, nullptr},
+	{"DataTooManyLinksSortedApart", [] { data(); chain("rdata.txt", 41, "data"); }, refusal::inunknown, ELOOP, {"sorted.txt"}, nullptr},
+	{"DataLoop", [] { fs::create_symlink("rdata.txt", "rdata.txt"); }, refusal::inunknown, ELOOP, {"sorted.txt"}, nullptr},
 	// rdata.txt whose folder is absent or a file: nothing can be made there.
-	{"DataInAnAbsentFolder", [] { fs::create_symlink("none/rdata.txt", "rdata.txt"); }, 0, 0, {}, "sorted.txt"},
-	{"DataUnderAFile", [] { data(); fs::create_symlink("data/rdata.txt", "rdata.txt"); }, 0, 0, {}, "sorted.txt"},
+	{"DataInAnAbsentFolder", [] { fs::create_symlink("none/rdata.txt", "rdata.txt"); }, refusal::none, 0, {}, "sorted.txt"},
+	{"DataUnderAFile", [] { data(); fs::create_symlink("data/rdata.txt", "rdata.txt"); }, refusal::none, 0, {}, "sorted.txt"},
 	// sorted.txt that cannot be opened, as an open with O_CREAT reports it.
-	{"SortedTooManyLinks", [] { rdata(); chain("sorted.txt", 41, "other.txt"); }, ELOOP, 0, {"other.txt"}, nullptr},
-	{"SortedAFolder", [] { rdata(); fs::create_directory("sorted.txt"); }, EISDIR, 0, {}, nullptr},
-	{"SortedLinkToAFolder", [] { fs::create_directory("sub"); fs::create_symlink("sub/", "sorted.txt"); }, EISDIR, 0, {"rdata.txt"}, nullptr},
-	{"SortedIntoAnAbsentFolder", [] { fs::create_symlink("none/x", "sorted.txt"); }, ENOENT, 0, {"none"}, nullptr},
+	{"SortedTooManyLinks", [] { rdata(); chain("sorted.txt", 41, "other.txt"); }, refusal::none, ELOOP, {"other.txt"}, nullptr},
+	{"SortedAFolder", [] { rdata(); fs::create_directory("sorted.txt"); }, refusal::none, EISDIR, {}, nullptr},
+	{"SortedLinkToAFolder", [] { fs::create_directory("sub"); fs::create_symlink("sub/", "sorted.txt"); }, refusal::none, EISDIR, {"rdata.txt"}, nullptr},
+	{"SortedIntoAnAbsentFolder", [] { fs::create_symlink("none/x", "sorted.txt"); }, refusal::none, ENOENT, {"none"}, nullptr},
 };
 
 void PrintTo(const Apart& a, std::ostream* os) { *os << a.name; }
 
-class OpenOutApart : public Folder, public ::testing::WithParamInterface<Apart> {};
+class OpenOutNotSame : public Folder, public ::testing::WithParamInterface<Apart> {};
 
-TEST_P(OpenOutApart, RefusesWhatLeadsToTheDataFile)
+TEST_P(OpenOutNotSame, RefusesWhatLeadsToTheDataFile)
 {
 	const Apart& a = GetParam();
 	a.stage();
@@ -186,12 +186,10 @@ TEST_P(OpenOutApart, RefusesWhatLeadsToTheDataFile)
 	                                                                   : nullptr;
 	std::string before = kept ? slurp(kept) : "";
 	infile in = openin("rdata.txt");
-	outfile out = openoutapart("sorted.txt", in.fd, "rdata.txt");
-	EXPECT_EQ(out.err, a.err) << strerror(a.err > 0 ? a.err : 0);
-	EXPECT_EQ(out.f != nullptr, a.err == 0);
-	if (a.err == inunknown) {
-		EXPECT_EQ(out.lookup, a.lookup) << strerror(out.lookup);
-	}
+	outfile out = openoutnotsame("sorted.txt", in.fd, "rdata.txt");
+	EXPECT_EQ(out.why, a.why);
+	EXPECT_EQ(out.err, a.err) << strerror(a.err) << ", not " << strerror(out.err);
+	EXPECT_EQ(out.f != nullptr, a.why == refusal::none && a.err == 0);
 	if (out.f)
 		fclose(out.f);
 	if (in.fd >= 0)
@@ -205,12 +203,12 @@ TEST_P(OpenOutApart, RefusesWhatLeadsToTheDataFile)
 	if (kept) {
 		EXPECT_EQ(slurp(kept), before) << "the data changed";
 	}
-	if (a.err == 0 && !a.made) {
+	if (out.f && !a.made) {
 		EXPECT_EQ(slurp("sorted.txt"), "") << "sorted.txt not emptied";
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, OpenOutApart, ::testing::ValuesIn(aparts), named);
+INSTANTIATE_TEST_SUITE_P(Links, OpenOutNotSame, ::testing::ValuesIn(aparts), named);
 
 // A folder on the way to rdata.txt that the run cannot search: what it leads to
 // cannot be known, so no output can be shown to be another file.
@@ -226,10 +224,10 @@ TEST_F(Folder, DataInAFolderNotSearchable)
 	fs::permissions("closed", fs::perms::none);
 	infile in = openin("rdata.txt");
 	EXPECT_EQ(in.err, EACCES);
-	outfile out = openoutapart("sorted.txt", in.fd, "rdata.txt");
+	outfile out = openoutnotsame("sorted.txt", in.fd, "rdata.txt");
 	EXPECT_EQ(out.f, nullptr);
-	EXPECT_EQ(out.err, inunknown);
-	EXPECT_EQ(out.lookup, EACCES);
+	EXPECT_EQ(out.why, refusal::inunknown);
+	EXPECT_EQ(out.err, EACCES);
 	EXPECT_EQ(slurp("data2"), text);
 	fs::permissions("closed", fs::perms::owner_all);
 }
@@ -241,23 +239,23 @@ struct Stdin {
 	bool apart;         // orderdisk's open of sorted.txt, or numgen's of rdata.txt
 	const char* input;  // the file put on standard input
 	std::function<void()> stage;
-	int err;
+	refusal why;
 };
 
 const Stdin stdins[] = {
-	{"NumgenInputIsData", false, "rdata.txt", [] { rdata(); }, sameasstdin},
+	{"NumgenInputIsData", false, "rdata.txt", [] { rdata(); }, refusal::sameasstdin},
 	{"NumgenInputIsAHardLink", false, "count.txt", [] { rdata(); fs::create_hard_link("rdata.txt", "count.txt"); },
-         sameasstdin},
+         refusal::sameasstdin},
 	{"NumgenDataIsALinkToInput", false, "count.txt", [] { spit("count.txt", "3\n"); fs::create_symlink("count.txt", "rdata.txt"); },
-         sameasstdin},
-	{"NumgenInputApart", false, "count.txt", [] { rdata(); spit("count.txt", "3\n"); }, 0},
-	{"NumgenBothNull", false, "/dev/null", [] { fs::create_symlink("/dev/null", "rdata.txt"); }, 0},
-	{"OrderdiskInputIsSorted", true, "sorted.txt", [] { rdata(); spit("sorted.txt", "4\n"); }, sameasstdin},
+         refusal::sameasstdin},
+	{"NumgenInputApart", false, "count.txt", [] { rdata(); spit("count.txt", "3\n"); }, refusal::none},
+	{"NumgenBothNull", false, "/dev/null", [] { fs::create_symlink("/dev/null", "rdata.txt"); }, refusal::none},
+	{"OrderdiskInputIsSorted", true, "sorted.txt", [] { rdata(); spit("sorted.txt", "4\n"); }, refusal::sameasstdin},
 	{"OrderdiskInputIsALinkToSorted", true, "count.txt",
-         [] { rdata(); spit("sorted.txt", "4\n"); fs::create_symlink("sorted.txt", "count.txt"); }, sameasstdin},
-	{"OrderdiskInputIsData", true, "rdata.txt", [] { rdata(); }, 0},
+         [] { rdata(); spit("sorted.txt", "4\n"); fs::create_symlink("sorted.txt", "count.txt"); }, refusal::sameasstdin},
+	{"OrderdiskInputIsData", true, "rdata.txt", [] { rdata(); }, refusal::none},
 	{"OrderdiskInputIsSortedThatIsData", true, "rdata.txt", [] { rdata(); fs::create_hard_link("rdata.txt", "sorted.txt"); },
-         sameasin},
+         refusal::sameasin},
 };
 
 void PrintTo(const Stdin& s, std::ostream* os) { *os << s.name; }
@@ -276,13 +274,14 @@ TEST_P(OpenOutStdin, RefusesTheFileOnStandardInput)
 	ASSERT_GE(f, 0) << s.input;
 	ASSERT_EQ(dup2(f, 0), 0);
 	close(f);
-	infile in = s.apart ? openin("rdata.txt") : infile{-1, 0};
-	outfile o = s.apart ? openoutapart(out, in.fd, "rdata.txt") : openout(out);
+	infile in = s.apart ? openin("rdata.txt") : infile{-1, refusal::none, 0};
+	outfile o = s.apart ? openoutnotsame(out, in.fd, "rdata.txt") : openout(out);
 	dup2(saved, 0);
 	close(saved);
 	if (in.fd >= 0)
 		close(in.fd);
-	EXPECT_EQ(o.err, s.err);
+	EXPECT_EQ(o.why, s.why);
+	EXPECT_EQ(o.f != nullptr, s.why == refusal::none);
 	if (o.f)
 		fclose(o.f);
 	else if (fs::exists(out)) {
@@ -291,24 +290,5 @@ TEST_P(OpenOutStdin, RefusesTheFileOnStandardInput)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, OpenOutStdin, ::testing::ValuesIn(stdins), named);
-
-// Mapping memory ahead of its first writes keeps what it holds: two ranges side by
-// side, in one call with a page between them, and two far apart, each from the
-// middle of a page, the second ending where the buffer ends.
-TEST(Prefault, KeepsWhatTheMemoryHolds)
-{
-	std::vector<int32_t> v(1 << 20);
-	for (size_t i = 0; i < v.size(); i++)
-		v[i] = int32_t(i * 2654435761u);
-	const std::vector<int32_t> was = v;
-	prefault(&v[1], 1000 * sizeof v[0], &v[3000], 5000 * sizeof v[0]);
-	prefault(&v[7], 10 * sizeof v[0], &v[v.size() - 300000], 300000 * sizeof v[0]);
-	EXPECT_EQ(v, was);
-	static int32_t zeros[70000];
-	prefault(zeros, sizeof zeros, &v[0], sizeof v[0]);
-	for (int32_t z : zeros)
-		ASSERT_EQ(z, 0);
-	EXPECT_EQ(v, was);
-}
 
 }  // namespace

@@ -1,0 +1,33 @@
+// The messages of the opens' refusals, for the mains: each written once, for the
+// file name that main hands over.
+
+#include "files.h"
+
+#include "fail/fail.h"
+
+void reportheld(refusal why, const char* name)
+{
+	if (why == refusal::heldbyother)
+		failx("%s is in use by another run", name);
+	if (why == refusal::heldbyprogram)
+		failx("%s is in use by another program", name);
+}
+
+FILE* created(const outfile& out, const char* name)
+{
+	reportheld(out.why, name);
+	if (out.why == refusal::sameasstdin)
+		failx("%s is the same file as standard input", name);
+	if (!out.f)
+		failc(out.err, "cannot create %s", name);
+	return out.f;
+}
+
+FILE* creatednotsame(const outfile& out, const char* name, const char* inname)
+{
+	if (out.why == refusal::sameasin)
+		failx("%s is the same file as %s", name, inname);
+	if (out.why == refusal::inunknown)
+		failc(out.err, "cannot compare %s with %s", name, inname);
+	return created(out, name);
+}
