@@ -152,17 +152,17 @@ struct portableparse {
 
 #if defined(__x86_64__)
 
-// keep.c[k]: the last k of 16 bytes.
-struct keeptable {
+// tails.c[k]: the mask of the last k of 16 bytes.
+struct tailtable {
 	unsigned char c[16][16];
-	constexpr keeptable() : c()
+	constexpr tailtable() : c()
 	{
 		for (int k = 0; k < 16; k++)
 			for (int i = 16 - k; i < 16; i++)
 				c[k][i] = 0xff;
 	}
 };
-constexpr keeptable keep;
+constexpr tailtable tails;
 
 // The SSE2 form: 16 bytes a compare. Bytes are compared unsigned after a shift to
 // the start of their range.
@@ -200,7 +200,7 @@ struct sse2parse {
 	static uint64_t digitvalue(const char* e, unsigned nd)
 	{
 		assert(nd >= 1 && nd <= 15);
-		__m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep.c[nd]));
+		__m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tails.c[nd]));
 		__m128i x = _mm_and_si128(_mm_sub_epi8(load(e - 16), _mm_set1_epi8('0')), mask);
 		__m128i zero = _mm_setzero_si128();
 		__m128i lo = _mm_madd_epi16(_mm_unpacklo_epi8(x, zero), _mm_set_epi16(1, 10, 1, 10, 1, 10, 1, 10));
