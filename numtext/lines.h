@@ -17,9 +17,9 @@
 using makelines = char* (*)(char* end, const int32_t* v, int32_t k);
 
 // Every form of the line making built in (cpu.h), best first, all making the same
-// bytes: on x86-64 the group forms, AVX2 (16 values at
-// once) and SSE2 (every x86-64 processor, 8 at once); last, on every processor, the
-// portable one. The writer runs the first one whose runs() holds.
+// bytes: on x86-64 the group forms, AVX2 (16 values at once) and SSE2 (every x86-64
+// processor, 8 at once); last, on every processor, the portable one. The writer
+// runs the first one whose runs() holds.
 extern const form<makelines> lineforms[];
 extern const size_t nlineforms;
 
