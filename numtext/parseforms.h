@@ -18,6 +18,8 @@
 //                      signs), which only a window of other bytes needs
 //   digitvalue(e, nd)  the value of the nd digits (1 to 15) that end at e - 1; it
 //                      may load the 16 bytes that end there
+// and, for their own use, the portable and the SSE2 form have
+//   load(p)            the 16 bytes from p on, at any alignment, as a vector
 #pragma once
 
 #include <cassert>
@@ -63,7 +65,6 @@ struct portableparse {
 	// 16 bytes in the vector form that GCC and clang share, compared lane by lane.
 	typedef unsigned char bytes16 __attribute__((vector_size(16)));
 
-	// The 16 bytes from p on, at any alignment.
 	static bytes16 load(const char* p)
 	{
 		bytes16 x;
@@ -167,7 +168,6 @@ constexpr tailtable tails;
 // The SSE2 form: 16 bytes a compare. Bytes are compared unsigned after a shift to
 // the start of their range.
 struct sse2parse {
-	// The 16 bytes from p on, at any alignment.
 	static __m128i load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 	static classes classify(const char* w)
