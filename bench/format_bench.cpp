@@ -1,6 +1,6 @@
 // The writer's forms of line making side by side, on batches of writebatch values:
 // the one the programs choose for this processor, and each form of the list (the
-// lane forms and the portable one, which other processors run). Two kinds of
+// group forms and the portable one, which other processors run). Two kinds of
 // values: rand()'s, as numgen writes them, most of 9 or 10 digits; and values of
 // lengths from 1 to 10 digits at random, every other one negative.
 //
@@ -79,7 +79,7 @@ int reg = [] {
 		for (size_t f = 0; f < nlineforms; f++) {
 			if (!lineforms[f].runs())
 				continue;
-			makelines lines = lineforms[f].lines;
+			makelines lines = lineforms[f].code;
 			benchmark::RegisterBenchmark((std::string(lineforms[f].name) + "/" + kind.name).c_str(),
 			                             [&kind, lines](benchmark::State& st) { run(st, kind, lines); });
 		}

@@ -138,7 +138,7 @@ double comparisons(int k, const std::vector<int32_t>& v)
 // made to run, or nullptr for the one the programs choose.
 void sortquick() { quicksort(1, cap); }
 void sortstd() { std::sort(d + 1, d + cap + 1); }
-void sortscalar() { scalarquicksort(d, 1, cap); }
+void sortscalar() { oraclequicksort(d, 1, cap); }
 
 struct sorter {
 	const char* name;
@@ -233,7 +233,7 @@ void runshort(benchmark::State& st, const kernel* with, bool sorted, int32_t len
 		copy();
 		int32_t sum = 0;
 		for (int32_t l = 1; l + len - 1 <= shortslots; l += len)
-			sum += with ? with->partition(l, l + len - 1) : scalarpartition(d, l, l + len - 1);
+			sum += with ? with->partition(l, l + len - 1) : oraclepartition(d, l, l + len - 1);
 		benchmark::DoNotOptimize(sum);
 		benchmark::ClobberMemory();
 	}

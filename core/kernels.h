@@ -9,8 +9,9 @@
 
 #include "leaves.h"
 
-// A partition kernel: the same contract as partition, and the same table and split
-// point as the plain loop, by the vector instructions of one kind of processor.
+// A partition kernel, the sort core's form (cpu.h): the same contract as partition,
+// and the same table and split point as the plain loop, by the vector instructions
+// of one kind of processor.
 struct kernel {
 	const char* name;
 	bool (*runs)();  // whether this processor, and the system, run its instructions

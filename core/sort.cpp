@@ -16,7 +16,7 @@
 // that quicksort makes, so that the compiler reaches it directly.
 static int32_t choose(int32_t l, int32_t r)
 {
-	const kernel& k = firstrun(kernels, nkernels);
+	const kernel& k = firstthatruns(kernels, nkernels);
 	chosenleaves = k.leaves;
 	chosenkernel = k.partition;
 	return chosenkernel(l, r);

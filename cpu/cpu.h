@@ -1,22 +1,23 @@
-// What the processor runs, for the lists of forms that the sort core and the
-// writer choose from at their first call, and the parse of the data file: the AVX2
-// and AVX-512 target regions, the tests that the processor, and the system, run
-// their code, and the choice of the first form of a list that runs. Header only, so
-// that the libraries take it without linking each other.
+// What the processor runs, for the lists of forms that the sort core, the parse of
+// the data file and the writer choose from at their first call: the AVX2 and
+// AVX-512 target regions, the tests that the processor, and the system, run their
+// code, a form of a list, and the choice of the first form of a list that runs.
+// Header only, so that the libraries take it without linking each other.
 //
-// A list of forms is an array of entries best first, each with its name, its test
-// runs() and the function it brings, the last one running everywhere:
+// A form is one version of some code for one kind of processor: its name, its test
+// runs() and the function it brings (the sort core calls its forms kernels). A list
+// of forms is an array best first, the last one running everywhere:
 //
-//   const lineform lineforms[] = {
+//   const form<makelines> lineforms[] = {
 //       {"avx2", hasavx2, avx2::lines},  // in an AVX2_BEGIN ... AVX2_END region
 //       {"sse2", everywhere, sse2::lines},
 //       {"portable", everywhere, portablelines},
 //   };
 //
 // and what calls the chosen function holds a pointer to it that starts as a stub:
-// at the first call the stub sets the pointer to firstrun(list, count)'s function
-// and passes the call on, so that nothing is set up before main and no guard is
-// needed.
+// at the first call the stub sets the pointer to firstthatruns(list, count)'s
+// function and passes the call on, so that nothing is set up before main and no
+// guard is needed.
 #pragma once
 
 #include <cstddef>
@@ -103,12 +104,20 @@ inline bool hasavx512()
 // The test of a form that every processor of its kind runs.
 inline bool everywhere() { return true; }
 
-// The first of the count entries (one or more) from list on whose runs() holds on
-// this processor. The entries are best first and the last runs everywhere: it is
+// A form of the code of type Code (a function pointer) for one kind of processor.
+template <class Code>
+struct form {
+	const char* name;
+	bool (*runs)();  // whether this processor, and the system, run its instructions
+	Code code;
+};
+
+// The first of the count forms (one or more) from list on whose runs() holds on
+// this processor. The forms are best first and the last runs everywhere: it is
 // taken without its test once the others' fail, so that no list is walked past its
 // end. Each test is called once at most, in the list's order.
-template <class Entry>
-const Entry& firstrun(const Entry* list, size_t count)
+template <class Form>
+const Form& firstthatruns(const Form* list, size_t count)
 {
 	size_t k = 0;
 	while (k + 1 < count && !list[k].runs())

@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	const std::vector<int32_t> start(d, d + slots);
 
 	std::vector<int32_t> split = start;
-	int32_t wj = scalarpartition(split.data(), l, r);
+	int32_t wj = oraclepartition(split.data(), l, r);
 	std::vector<int32_t> sorted = start;
 	std::sort(sorted.begin() + l, sorted.begin() + r + 1);
 

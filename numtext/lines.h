@@ -1,10 +1,12 @@
 // Inside the number text module: the forms of the writer's line making and the
-// choice among them (writelanes.cpp), which writenums and writedrawn (write.cpp) call
+// choice among them (writegroups.cpp), which writenums and writedrawn (write.cpp) call
 // for each batch. The tests run each form on every 32-bit value, and the benchmark
 // measures each.
 #pragma once
 
 #include "textbuf.h"
+
+#include "cpu/cpu.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,17 +16,11 @@
 // before that are overwritten (textpad); nothing at or after end.
 using makelines = char* (*)(char* end, const int32_t* v, int32_t k);
 
-// A form of the line making for one kind of processor: all make the same bytes.
-struct lineform {
-	const char* name;
-	bool (*runs)();  // whether this processor, and the system, run its instructions
-	makelines lines;
-};
-
-// Every form built in, best first: on x86-64 the lane forms, AVX2 (16 values at
-// once) and SSE2 (every x86-64 processor, 8 at once); last, on every processor, the
-// portable one. The writer runs the first one whose runs() holds.
-extern const lineform lineforms[];
+// Every form of the line making built in (cpu.h), best first, all making the same
+// bytes: on x86-64 the group forms, AVX2 (16 values at once) and SSE2 (every x86-64
+// processor, 8 at once); last, on every processor, the portable one. The writer
+// runs the first one whose runs() holds.
+extern const form<makelines> lineforms[];
 extern const size_t nlineforms;
 
 // The form that the writer calls. It starts as a stub that sets it to the first form
@@ -32,6 +28,6 @@ extern const size_t nlineforms;
 extern makelines chosenlines;
 
 // The portable form, value by value, and the reference of the others
-// (portablelines.cpp): the lane forms make with it the first values of a batch that
+// (portablelines.cpp): the group forms make with it the first values of a batch that
 // fill no group of theirs.
 char* portablelines(char* end, const int32_t* v, int32_t k);

@@ -36,7 +36,7 @@ struct parse {
 };
 
 // Every parse of the data file, for the tests, the fuzz target and the benchmark,
-// which walk the list, so that a new parse is one entry: first the one readfile
+// which walk the list, so that a new parse is one line of it: first the one readfile
 // runs, then on x86-64 its SSE2 form (the same one where the processor has no
 // AVX-512), then its portable form (the same one on processors other than
 // x86-64), last the plain rules that all fall back on. The names are those of the

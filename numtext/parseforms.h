@@ -18,6 +18,8 @@
 //                      signs), which only a window of other bytes needs
 //   digitvalue(e, nd)  the value of the nd digits (1 to 15) that end at e - 1; it
 //                      may load the 16 bytes that end there
+// and, for their own use, the portable and the SSE2 form have
+//   load(p)            the 16 bytes from p on, at any alignment, as a vector
 #pragma once
 
 #include <cassert>
@@ -63,7 +65,6 @@ struct portableparse {
 	// 16 bytes in the vector form that GCC and clang share, compared lane by lane.
 	typedef unsigned char bytes16 __attribute__((vector_size(16)));
 
-	// The 16 bytes from p on, at any alignment.
 	static bytes16 load(const char* p)
 	{
 		bytes16 x;
@@ -152,22 +153,21 @@ struct portableparse {
 
 #if defined(__x86_64__)
 
-// keep.c[k]: the last k of 16 bytes.
-struct keeptable {
+// tails.c[k]: the mask of the last k of 16 bytes.
+struct tailtable {
 	unsigned char c[16][16];
-	constexpr keeptable() : c()
+	constexpr tailtable() : c()
 	{
 		for (int k = 0; k < 16; k++)
 			for (int i = 16 - k; i < 16; i++)
 				c[k][i] = 0xff;
 	}
 };
-constexpr keeptable keep;
+constexpr tailtable tails;
 
 // The SSE2 form: 16 bytes a compare. Bytes are compared unsigned after a shift to
 // the start of their range.
 struct sse2parse {
-	// The 16 bytes from p on, at any alignment.
 	static __m128i load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 	static classes classify(const char* w)
@@ -200,7 +200,7 @@ struct sse2parse {
 	static uint64_t digitvalue(const char* e, unsigned nd)
 	{
 		assert(nd >= 1 && nd <= 15);
-		__m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep.c[nd]));
+		__m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tails.c[nd]));
 		__m128i x = _mm_and_si128(_mm_sub_epi8(load(e - 16), _mm_set1_epi8('0')), mask);
 		__m128i zero = _mm_setzero_si128();
 		__m128i lo = _mm_madd_epi16(_mm_unpacklo_epi8(x, zero), _mm_set_epi16(1, 10, 1, 10, 1, 10, 1, 10));

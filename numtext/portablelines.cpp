@@ -1,8 +1,8 @@
 // The portable form of the writer's line making, value by value: the form that every
-// processor runs, and the reference of the lane forms (writelanes.cpp), which make
+// processor runs, and the reference of the group forms (writegroups.cpp), which make
 // with it the first values of a batch that fill no group of theirs.
 //
-// A file of its own, apart from the lane forms that call it: compiled with them, GCC
+// A file of its own, apart from the group forms that call it: compiled with them, GCC
 // sees that it touches no vector register and leaves out the vzeroupper before the
 // AVX2 form's call into it, and the upper halves of the registers would stay dirty
 // after the call, into whatever SSE code runs next.

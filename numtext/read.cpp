@@ -4,6 +4,7 @@
 
 #include "numtext.h"
 
+#include "cpu/bits.h"
 #include "cpu/cpu.h"
 
 #include "fail/fail.h"
@@ -220,13 +221,7 @@ int readsse2(int fd, int32_t* v, int32_t count, size_t len)
 
 // The forms of the vector parse on x86-64, best first (cpu.h): the walk takes its
 // form as a template parameter, so each form is a whole walk of its own.
-struct parseform {
-	const char* name;
-	bool (*runs)();
-	int (*run)(int fd, int32_t* v, int32_t count, size_t len);
-};
-
-const parseform parseforms[] = {
+const form<int (*)(int fd, int32_t* v, int32_t count, size_t len)> parseforms[] = {
 	{"avx512", hasavx512, readavx512},
 	{"sse2", everywhere, readsse2},
 };
@@ -238,7 +233,7 @@ static int (*chosenparse)(int fd, int32_t* v, int32_t count, size_t len) = choos
 
 static int choose(int fd, int32_t* v, int32_t count, size_t len)
 {
-	chosenparse = firstrun(parseforms, sizeof parseforms / sizeof parseforms[0]).run;
+	chosenparse = firstthatruns(parseforms, sizeof parseforms / sizeof parseforms[0]).code;
 	return chosenparse(fd, v, count, len);
 }
 

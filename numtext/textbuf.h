@@ -7,7 +7,7 @@
 
 // Bytes of slack before and after the chunks in the shared buffer: the vector parse
 // loads the 16 bytes that end at a number's last digit, which may begin before the
-// chunk, and the writer's lane forms store each line as the 16 bytes that end at its
+// chunk, and the writer's group forms store each line as the 16 bytes that end at its
 // line end: up to 14 bytes before the batch's first line, when that is "0\n" (the
 // portable form writes up to three).
 constexpr size_t textpad = 16;

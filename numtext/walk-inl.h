@@ -32,12 +32,6 @@
 // other bytes needs), and digitvalue, the value of a run of digits. Each form is a
 // struct of these, in parseforms.h, which the walk below takes as a parameter.
 
-// The lowest set bit of m, which is not 0.
-static unsigned lowestbit(uint64_t m)
-{
-	return unsigned(__builtin_ctzll(m));
-}
-
 // The first set bit of m at or above bit i (0 to 63), or 64 if there is none.
 static unsigned firstset(uint64_t m, unsigned i)
 {

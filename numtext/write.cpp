@@ -18,7 +18,7 @@ static void put(FILE* f, const char* name, const char* s, size_t k)
 // last value back to the first, ending at the same place in the shared buffer, and
 // go to the stream in one call: a call into the stream for each value, or a copy of
 // each line into place, costs more than making its text. The lines are made by the
-// form chosen for the processor (writelanes.cpp).
+// form chosen for the processor (writegroups.cpp).
 static void putbatch(FILE* f, const char* name, const int32_t* v, int32_t k)
 {
 	char* const end = textbuf + textpad + size_t(writebatch) * linemax;

@@ -187,7 +187,7 @@ TEST_P(PlainLoopSplits, SameTableAndSplitOnRandomRanges)
 				d[k] = int32_t(int64_t(rng()) % span) - span / 2;
 		}
 		std::copy(d, d + r + 2, want.begin());
-		int32_t wj = scalarpartition(want.data(), l, r);
+		int32_t wj = oraclepartition(want.data(), l, r);
 		int32_t j = partition(l, r);
 		ASSERT_EQ(j, wj) << "range " << l << ".." << r << ", shape " << shape;
 		ASSERT_TRUE(std::equal(d, d + r + 2, want.begin())) << "range " << l << ".." << r << ", shape " << shape;
@@ -232,7 +232,7 @@ TEST_P(PlainLoopSplits, SameTableAndSplitAtEveryLength)
 					d[l + int32_t(rng() % uint32_t(len))] = INT32_MIN;
 				}
 				std::copy(d, d + r + 2, want.begin());
-				int32_t wj = scalarpartition(want.data(), l, r);
+				int32_t wj = oraclepartition(want.data(), l, r);
 				int32_t j = partition(l, r);
 				ASSERT_EQ(j, wj) << "range " << l << ".." << r << ", shape " << shape;
 				ASSERT_TRUE(std::equal(d, d + r + 2, want.begin()))
@@ -305,7 +305,7 @@ TEST_P(ShortRanges, PlainLoopSplitsAndSortedTables)
 					d[l + k] = sh.value(k, len, rng);
 				std::copy(d, d + r + 2, want.begin());
 				std::copy(d, d + r + 2, sorted.begin());
-				int32_t wj = scalarpartition(want.data(), l, r);
+				int32_t wj = oraclepartition(want.data(), l, r);
 				std::sort(sorted.begin() + l, sorted.begin() + r + 1);
 				int32_t j;
 				{
@@ -372,7 +372,7 @@ TEST_P(Adversary, FullTableSorts)
 	// Every split of the plain loop must take off one slot only, or the arrangement
 	// is not the worst case it claims to be.
 	std::vector<int32_t> t(d, d + slots + 1);
-	EXPECT_EQ(scalarpartition(t.data(), 1, n), largest ? n - 1 : 1);
+	EXPECT_EQ(oraclepartition(t.data(), 1, n), largest ? n - 1 : 1);
 	quicksort(1, n);
 	for (int32_t k = 1; k <= n; k++)
 		ASSERT_EQ(d[k], k);
@@ -404,7 +404,7 @@ TEST(AdversaryShape, FiveValues)
 	std::vector<int32_t> v = adversary(5, true);
 	v.insert(v.begin(), 0);
 	for (int32_t r = 5; r > 1; r--) {
-		ASSERT_EQ(scalarpartition(v.data(), 1, r), r - 1);
+		ASSERT_EQ(oraclepartition(v.data(), 1, r), r - 1);
 		ASSERT_EQ(v[size_t(r)], r);
 	}
 }

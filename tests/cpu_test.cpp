@@ -13,8 +13,8 @@
 
 namespace {
 
-// The answers that the tests of a list's entries give, and the entries whose tests
-// were called, in order.
+// The answers that the tests of a list's forms give, and the forms whose tests were
+// called, in order.
 std::vector<bool> answers;
 std::vector<int> asked;
 
@@ -25,16 +25,12 @@ bool answer()
 	return answers.at(i);
 }
 
-struct entry {
-	int id;
-	bool (*runs)();
-};
-
-const entry list[] = {{0, answer<0>}, {1, answer<1>}, {2, answer<2>}, {3, answer<3>}};
+// Forms whose code is their place in the list.
+const form<int> list[] = {{"0", answer<0>, 0}, {"1", answer<1>, 1}, {"2", answer<2>, 2}, {"3", answer<3>, 3}};
 
 struct choice {
 	const char* name;
-	std::vector<bool> answers;  // one for each entry of the list, in its order
+	std::vector<bool> answers;  // one for each form of the list, in its order
 	int chosen;
 	std::vector<int> asked;
 };
@@ -43,10 +39,10 @@ const choice choices[] = {
 	{"FirstRuns", {true, true, true, true}, 0, {0}},
 	{"SecondRuns", {false, true, false, true}, 1, {0, 1}},
 	{"ThirdRuns", {false, false, true, true}, 2, {0, 1, 2}},
-	// The last entry runs everywhere: it is taken without its test.
+	// The last form runs everywhere: it is taken without its test.
 	{"OnlyTheLastRuns", {false, false, false, true}, 3, {0, 1, 2}},
 	{"NoneClaimsToRun", {false, false, false, false}, 3, {0, 1, 2}},
-	{"OneEntry", {false}, 0, {}},
+	{"OneForm", {false}, 0, {}},
 };
 
 // A case is named by its name in the tests' output.
@@ -55,19 +51,20 @@ void PrintTo(const choice& c, std::ostream* os)
 	*os << c.name;
 }
 
-class FirstRun : public ::testing::TestWithParam<choice> {};
+class FirstThatRuns : public ::testing::TestWithParam<choice> {};
 
-TEST_P(FirstRun, TakesTheFirstEntryThatRuns)
+TEST_P(FirstThatRuns, TakesTheFirstFormThatRuns)
 {
 	const choice& c = GetParam();
 	answers = c.answers;
 	asked.clear();
-	const entry& e = firstrun(list, c.answers.size());
-	EXPECT_EQ(&e, &list[c.chosen]);
+	const form<int>& f = firstthatruns(list, c.answers.size());
+	EXPECT_EQ(&f, &list[c.chosen]);
+	EXPECT_EQ(f.code, c.chosen);
 	EXPECT_EQ(asked, c.asked);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lists, FirstRun, ::testing::ValuesIn(choices), named);
+INSTANTIATE_TEST_SUITE_P(Lists, FirstThatRuns, ::testing::ValuesIn(choices), named);
 
 }  // namespace
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 // A form is named by its name in the tests' output.
-void PrintTo(const lineform& f, std::ostream* os)
+void PrintTo(const form<makelines>& f, std::ostream* os)
 {
 	*os << f.name;
 }
@@ -28,9 +28,9 @@ void PrintTo(const lineform& f, std::ostream* os)
 namespace {
 
 // The forms this processor runs, the portable one last.
-std::vector<lineform> running()
+std::vector<form<makelines>> running()
 {
-	std::vector<lineform> r;
+	std::vector<form<makelines>> r;
 	for (size_t f = 0; f < nlineforms; f++)
 		if (lineforms[f].runs())
 			r.push_back(lineforms[f]);
@@ -38,7 +38,7 @@ std::vector<lineform> running()
 }
 
 // Each test below runs once for each form, as a test of its own.
-class LineForm : public ::testing::TestWithParam<lineform> {};
+class LineForm : public ::testing::TestWithParam<form<makelines>> {};
 
 // The text that form f makes of the k values from v on, in a room as the writer has
 // it, textpad before the longest text of k values, between guards of a byte that no
@@ -76,7 +76,7 @@ TEST_P(LineForm, EdgesAtEveryPlace)
 			for (int32_t at = 0; at < 32; at++) {
 				std::vector<int32_t> v(48, around);
 				v[size_t(at)] = x;
-				ASSERT_EQ(made(GetParam().lines, v.data(), 48), printed(v.data(), 48))
+				ASSERT_EQ(made(GetParam().code, v.data(), 48), printed(v.data(), 48))
 					<< x << " at " << at << " among " << around;
 			}
 }
@@ -88,7 +88,7 @@ TEST_P(LineForm, EdgesSideBySide)
 	std::vector<int32_t> v = edges();
 	for (size_t turn = 0; turn < v.size(); turn++) {
 		std::rotate(v.begin(), v.begin() + 1, v.end());
-		ASSERT_EQ(made(GetParam().lines, v.data(), int32_t(v.size())), printed(v.data(), v.size()))
+		ASSERT_EQ(made(GetParam().code, v.data(), int32_t(v.size())), printed(v.data(), v.size()))
 			<< "rotation " << turn;
 	}
 }
@@ -106,7 +106,7 @@ TEST_P(LineForm, EveryBatchLength)
 	for (int32_t x : v)
 		upto.push_back(upto.back() + printed(&x, 1).size());
 	for (int32_t k = 1; k <= writebatch; k++) {
-		std::string got = made(GetParam().lines, v.data(), k);
+		std::string got = made(GetParam().code, v.data(), k);
 		ASSERT_TRUE(got.size() == upto[size_t(k)] && memcmp(got.data(), text.data(), got.size()) == 0)
 			<< k << " values: got " << got.size() << " bytes, want " << upto[size_t(k)];
 	}
@@ -121,7 +121,7 @@ TEST_P(LineForm, RandomBatches)
 	for (int batch = 0; batch < 8; batch++) {
 		for (int32_t& x : v)
 			x = batch % 2 ? int32_t(rng() >> 1) : int32_t(rng()) >> (rng() % 32);
-		ASSERT_EQ(made(GetParam().lines, v.data(), writebatch), printed(v.data(), v.size())) << "batch " << batch;
+		ASSERT_EQ(made(GetParam().code, v.data(), writebatch), printed(v.data(), v.size())) << "batch " << batch;
 	}
 }
 
@@ -135,7 +135,7 @@ TEST_P(LineForm, EveryValueAsPortable)
 	GTEST_SKIP() << "only in an optimised native build: unoptimised and under the sanitizers, "
 			"or under qemu-user, where only the portable form runs, it takes hours";
 #else
-	const makelines lines = GetParam().lines;
+	const makelines lines = GetParam().code;
 	if (lines == portablelines)
 		GTEST_SKIP() << "the portable form is the reference";
 	const uint64_t batches = (uint64_t(1) << 32) / uint64_t(writebatch);
@@ -172,7 +172,7 @@ TEST(LineForms, WriterChoosesTheFirstThatRuns)
 {
 	const int32_t v[] = {1, -2, 3};
 	EXPECT_EQ(writtenby([&](FILE* f) { writenums(f, "memory", v, 3); }), "1\n-2\n3\n");
-	EXPECT_EQ(chosenlines, running().front().lines);
+	EXPECT_EQ(chosenlines, running().front().code);
 	EXPECT_STREQ(lineforms[nlineforms - 1].name, "portable");
 }
 

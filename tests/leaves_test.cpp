@@ -45,7 +45,7 @@ uint32_t plainstep(int32_t* s, uint32_t starts)
 	uint32_t next = starts;
 	for (auto [a, b] : partsof(starts))
 		if (b - a >= 2)
-			next |= 1u << (scalarpartition(s, a, b) + 1);
+			next |= 1u << (oraclepartition(s, a, b) + 1);
 	return next;
 }
 
@@ -109,7 +109,7 @@ TEST_F(Leaves, EachPatternOfEachPartSplitsAsThePlainLoop)
 				}
 				std::memcpy(t, s, sizeof s);
 				uint32_t starts = ((2u << a) - 1) | 1u << (a + k);
-				uint32_t want = starts | 1u << (scalarpartition(t, a, a + k - 1) + 1);
+				uint32_t want = starts | 1u << (oraclepartition(t, a, a + k - 1) + 1);
 				ASSERT_EQ(tableleafstep(s, starts), want) << k << " slots from " << a << ", pattern " << c;
 				for (int32_t i = 0; i < lanes; i++)
 					ASSERT_EQ(s[i], t[i]) << "slot " << i << ", " << k << " slots from " << a << ", pattern " << c;
@@ -175,7 +175,7 @@ TEST_F(Leaves, TogetherAsThePlainRecursion)
 		std::copy(want.begin(), want.end(), d);
 		tableleaves(ls);
 		for (int32_t i = 0; i < distinct; i++)
-			scalarquicksort(want.data(), ls[i].l, ls[i].r);
+			oraclequicksort(want.data(), ls[i].l, ls[i].r);
 		ASSERT_EQ(std::vector<int32_t>(d, d + 64), want) << "round " << round;
 	}
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-inline int32_t scalarpartition(int32_t* t, int32_t l, int32_t r)
+inline int32_t oraclepartition(int32_t* t, int32_t l, int32_t r)
 {
 	int32_t p = t[(l + r) / 2];
 	int32_t i = l - 1;
@@ -29,15 +29,15 @@ inline int32_t scalarpartition(int32_t* t, int32_t l, int32_t r)
 
 // quicksort's recursion over the plain loop on a table of its own: every range
 // split, the shorter part sorted first.
-inline void scalarquicksort(int32_t* t, int32_t l, int32_t r)
+inline void oraclequicksort(int32_t* t, int32_t l, int32_t r)
 {
 	while (l < r) {
-		int32_t p = scalarpartition(t, l, r);
+		int32_t p = oraclepartition(t, l, r);
 		if (p - l < r - p) {
-			scalarquicksort(t, l, p);
+			oraclequicksort(t, l, p);
 			l = p + 1;
 		} else {
-			scalarquicksort(t, p + 1, r);
+			oraclequicksort(t, p + 1, r);
 			r = p;
 		}
 	}

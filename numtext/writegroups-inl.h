@@ -1,15 +1,15 @@
-// The writer's lane form, written once over a form's vector primitives and compiled
-// once for each: writelanes.cpp includes this file inside the namespace of each form
+// The writer's group form, written once over a form's vector primitives and compiled
+// once for each: writegroups.cpp includes this file inside the namespace of each form
 // (SSE2, AVX2), the AVX2 one inside the target region of its instructions. No
 // include guard, for that reason.
 //
 // What it needs from the file that includes it:
 //   vec                   a vector of 16-bit lanes (or 32-bit, or 64-bit ones), on
 //                         which &, | and ^ work bitwise
-//   lanes                 values a group, one to each 16-bit lane of a vec: 8 or 16
+//   pergroup              values a group, one to each 16-bit lane of a vec: 8 or 16
 //   halves                16-byte halves of a vec: 1 or 2; the lane operations below
 //                         work within each half, as x86's do
-//   load(v, &lo, &hi)     the lanes values from v on as two vecs of 32-bit lanes, so
+//   load(v, &lo, &hi)     the pergroup values from v on as two vecs of 32-bit lanes, so
 //                         arranged that pack32(lo, hi) puts value i in 16-bit lane i
 //   splat16(x), splat32(x)
 //                         x in every 16-bit or 32-bit lane
@@ -29,7 +29,7 @@
 //   half<h>(x)            half h of x, as 16 bytes
 //   storelengths(p, x)    the 16-bit lanes of x stored at p
 //   storeline(p, x)       the 16 bytes x stored at p
-// and from writelanes.cpp: portablelines.
+// and from writegroups.cpp: portablelines.
 //
 // Why the lines are those of format, in steps; the test of every 32-bit value
 // checks it too.
@@ -65,7 +65,7 @@
 //    puts before its text, and its '-', are overwritten by the line before, or lie
 //    before the batch's text: at most 14 bytes, before the line "0\n" (textpad).
 
-static_assert(lanes == 8 * halves, "a group is one value to each 16-bit lane");
+static_assert(pergroup == 8 * halves, "a group is one value to each 16-bit lane");
 
 // m / 10^4 in each 32-bit lane, for m <= 2^31 (step 2): the even lanes' products
 // shifted down into their lanes, the odd lanes' into theirs.
@@ -129,7 +129,7 @@ static inline char* putlines(char* e, const vec* r, const int16_t* at, const uin
 	return e;
 }
 
-// The lines of the lanes values from v on, ending at e; returns where they begin.
+// The lines of the pergroup values from v on, ending at e; returns where they begin.
 static inline char* group(char* e, const int32_t* v, const factors& k)
 {
 	vec lo, hi;
@@ -152,8 +152,8 @@ static inline char* group(char* e, const int32_t* v, const factors& k)
 	lead = lead ^ ((t ^ lead) & tgt);
 	vec len = add16(add16(tgt & four, (tgt | agt) & four), splat16(2));
 	len = sub16(sub16(sub16(len, gt16(lead, splat16(9))), gt16(lead, splat16(99))), gt16(lead, splat16(999)));
-	alignas(32) int16_t at[lanes];
-	alignas(32) uint16_t all[lanes];
+	alignas(32) int16_t at[pergroup];
+	alignas(32) uint16_t all[pergroup];
 	storelengths(at, sub16(splat16(-1), len));
 	storelengths(all, sub16(len, pack32(slo, shi)));
 	// Read back from memory, one load each, rather than by the two extractions from
@@ -190,8 +190,8 @@ static inline char* group(char* e, const int32_t* v, const factors& k)
 	return putlines<0>(e, r, at, all);
 }
 
-// The lane form: whole groups from the end of the batch back, then the first
-// k % lanes values, which fill no group, by the portable form. It starts at 64
+// The group form: whole groups from the end of the batch back, then the first
+// k % pergroup values, which fill no group, by the portable form. It starts at 64
 // bytes, so that its loop falls on the same fetch blocks whatever code the linker
 // puts before it: 32 bytes on made numgen some 3 % slower (doc/tuning.md).
 __attribute__((aligned(64))) static char* lines(char* end, const int32_t* v, int32_t k)
@@ -199,7 +199,7 @@ __attribute__((aligned(64))) static char* lines(char* end, const int32_t* v, int
 	const factors f = {opaque(splat16(100)), opaque(splat16(2559)), opaque(splat16(10000))};
 	char* e = end;
 	int32_t j = k;
-	for (; j >= lanes; j -= lanes)
-		e = group(e, v + j - lanes, f);
+	for (; j >= pergroup; j -= pergroup)
+		e = group(e, v + j - pergroup, f);
 	return portablelines(e, v, j);
 }

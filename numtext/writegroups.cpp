@@ -1,7 +1,7 @@
 // The forms of the writer's line making, best first, and the choice among them: on
-// x86-64 the lane form with AVX2, 16 values at once, and with SSE2 (every such
-// processor), 8 at once, both written once in writelanes-inl.h; on every processor
-// the portable one, value by value (portablelines.cpp), which the lane forms also
+// x86-64 the group form with AVX2, 16 values at once, and with SSE2 (every such
+// processor), 8 at once, both written once in writegroups-inl.h; on every processor
+// the portable one, value by value (portablelines.cpp), which the group forms also
 // call. All make the same bytes.
 
 #include "lines.h"
@@ -19,7 +19,7 @@ static inline void storeline(char* p, __m128i x) { _mm_storeu_si128(reinterpret_
 namespace sse2 {
 
 using vec = __m128i;
-const int32_t lanes = 8;
+const int32_t pergroup = 8;
 const int halves = 1;
 
 static inline void load(const int32_t* v, vec* lo, vec* hi)
@@ -55,7 +55,7 @@ template <int k> static inline vec shlbytes(vec x) { return _mm_slli_si128(x, k)
 template <int h> static inline __m128i half(vec x) { return x; }
 static inline void storelengths(void* p, vec x) { _mm_storeu_si128(static_cast<__m128i*>(p), x); }
 
-#include "writelanes-inl.h"
+#include "writegroups-inl.h"
 
 }  // namespace sse2
 
@@ -63,7 +63,7 @@ AVX2_BEGIN
 namespace avx2 {
 
 using vec = __m256i;
-const int32_t lanes = 16;
+const int32_t pergroup = 16;
 const int halves = 2;
 
 // Values 0 to 3 and 8 to 11 in lo, 4 to 7 and 12 to 15 in hi: pack32 packs each
@@ -103,14 +103,14 @@ template <int k> static inline vec shlbytes(vec x) { return _mm256_slli_si256(x,
 template <int h> static inline __m128i half(vec x) { return _mm256_extracti128_si256(x, h); }
 static inline void storelengths(void* p, vec x) { _mm256_storeu_si256(static_cast<__m256i*>(p), x); }
 
-#include "writelanes-inl.h"
+#include "writegroups-inl.h"
 
 }  // namespace avx2
 AVX2_END
 
 #endif
 
-const lineform lineforms[] = {
+const form<makelines> lineforms[] = {
 #if defined(__x86_64__)
 	{"avx2", hasavx2, avx2::lines},
 	{"sse2", everywhere, sse2::lines},
@@ -122,7 +122,7 @@ const size_t nlineforms = sizeof lineforms / sizeof lineforms[0];
 // The choice is made once, at the first batch, by the stub of cpu.h.
 static char* choose(char* end, const int32_t* v, int32_t k)
 {
-	chosenlines = firstrun(lineforms, nlineforms).lines;
+	chosenlines = firstthatruns(lineforms, nlineforms).code;
 	return chosenlines(end, v, k);
 }
 
