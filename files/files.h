@@ -5,9 +5,6 @@
 // refused the file, and each program's main reports it through the messages here.
 #pragma once
 
-// The reader of the data file takes prefault, the memory module's, beside sysread.
-#include "memory/memory.h"
-
 #include <cstddef>
 #include <cstdio>
 

@@ -9,6 +9,7 @@
 
 #include "fail/fail.h"
 #include "files/files.h"
+#include "memory/memory.h"
 #include "parse.h"
 #include "parseforms.h"
 #include "textbuf.h"
