@@ -388,9 +388,15 @@ static int32_t pairbyvectors(int32_t lo, int32_t hi, int32_t p)
 static int32_t vectorpartition(int32_t l, int32_t r)
 {
 	int32_t len = r - l + 1;
-	if (len <= maskmax || len >= 2 * block)
+	if (len <= maskmax)
 		return blockpartition(l, r);
-	return pairbyvectors(l, r, pivot(l, r));
+	int32_t p = pivot(l, r);
+	if (len < 2 * block)
+		return pairbyvectors(l, r, p);
+	vec pv = splat(p);
+	if (__builtin_popcount(stopmask(load(d + l), pv, leftscan) & stopmask(load(d + r - lanes + 1), pv, rightscan)) >= 8)
+		return pairbyvectors(l, r, p);
+	return blockpartition(l, r);
 }
 
 }  // namespace avx512
