@@ -383,12 +383,28 @@ static int32_t pairbyvectors(int32_t lo, int32_t hi, int32_t p)
 	return finish(lo, hi, p);
 }
 
+// Whether both ends of l..r stop densely: the first vector of each stops both
+// scans in half its lanes or more, at the same lanes of each. Such a range is
+// mostly values equal to the pivot, or values in the reverse of their order: every
+// slot is exchanged, and pairing a vector a side exchanges 16 at once where the
+// blocks exchange one at a time. On random values a lane stops both scans one time
+// in four, and half the lanes or more about one range in forty (doc/tuning.md).
+// Either way the partition is the plain loop's: both start from a whole range.
+static inline bool dense(int32_t l, int32_t r)
+{
+	vec pv = splat(pivot(l, r));
+	unsigned both = stopmask(load(d + l), pv, leftscan) & stopmask(load(d + r - lanes + 1), pv, rightscan);
+	return __builtin_popcount(both) >= lanes / 2;
+}
+
 // The body's block partition, but for the ranges that it would finish from lists
-// whole.
+// whole, and those whose ends stop densely: pairbyvectors. One call of each, so
+// that both are taken into this function.
 static int32_t vectorpartition(int32_t l, int32_t r)
 {
 	int32_t len = r - l + 1;
-	if (len <= maskmax || len >= 2 * block)
+	bool pair = len > maskmax && (len < 2 * block || dense(l, r));
+	if (!pair)
 		return blockpartition(l, r);
 	return pairbyvectors(l, r, pivot(l, r));
 }
