@@ -416,10 +416,10 @@ AVX512_END
 
 const kernel kernels[] = {
 #if defined(__x86_64__)
-	{"avx512", hasavx512, avx512::vectorpartition, tableleaves},
-	{"avx2", hasavx2, avx2::blockpartition, tableleaves},
-	{"sse2", everywhere, sse2::blockpartition, nullptr},
+	{"avx512", hasavx512, {avx512::vectorpartition, tableleaves}},
+	{"avx2", hasavx2, {avx2::blockpartition, tableleaves}},
+	{"sse2", everywhere, {sse2::blockpartition, nullptr}},
 #endif
-	{"portable", everywhere, portable::blockpartition, nullptr},
+	{"portable", everywhere, {portable::blockpartition, nullptr}},
 };
 const size_t nkernels = sizeof kernels / sizeof kernels[0];

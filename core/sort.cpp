@@ -17,8 +17,8 @@
 static int32_t choose(int32_t l, int32_t r)
 {
 	const kernel& k = firstthatruns(kernels, nkernels);
-	chosenleaves = k.leaves;
-	chosenkernel = k.partition;
+	chosenleaves = k.code.leaves;
+	chosenkernel = k.code.partition;
 	return chosenkernel(l, r);
 }
 
