@@ -244,7 +244,7 @@ void runshort(benchmark::State& st, const kernel* with, bool sorted, int32_t len
 // leaves/PATH/ARRANGEMENT/LENGTH cuts the same 16384 slots of fresh values into ranges of
 // len slots, each sorted once an iteration: by the plain recursion (plain), as
 // quicksort finishes a range of at most 8 slots without a call of partition, or
-// by the table (table, leaves.h), together ranges side by side, as quicksort gives
+// by the table (table, leaves.h), groupsize ranges side by side, as quicksort gives
 // it its leaves. Items per second are ranges sorted, the copy of the values included.
 void runleaves(benchmark::State& st, bool table, bool sorted, int32_t len)
 {
@@ -256,12 +256,12 @@ void runleaves(benchmark::State& st, bool table, bool sorted, int32_t len)
 	for (auto _ : st) {
 		std::copy(v.begin() + part * shortslots, v.begin() + (part + 1) * shortslots, d + 1);
 		part = part + 1 < parts ? part + 1 : 0;
-		const int32_t group = together * len;
+		const int32_t group = groupsize * len;
 		if (table) {
 #if defined(__x86_64__)
 			for (int32_t l = 1; l + group - 1 <= shortslots; l += group) {
-				leafrange ls[together];
-				for (int32_t i = 0; i < together; i++)
+				leafrange ls[groupsize];
+				for (int32_t i = 0; i < groupsize; i++)
 					ls[i] = {l + i * len, l + (i + 1) * len - 1};
 				tableleaves(ls);
 			}
@@ -273,7 +273,7 @@ void runleaves(benchmark::State& st, bool table, bool sorted, int32_t len)
 		benchmark::ClobberMemory();
 	}
 	chosenleaves = savedleaves;
-	st.SetItemsProcessed(int64_t(st.iterations()) * (shortslots / (together * len) * together));
+	st.SetItemsProcessed(int64_t(st.iterations()) * (shortslots / (groupsize * len) * groupsize));
 }
 
 #if defined(__x86_64__)

@@ -16,7 +16,7 @@
 // of processor.
 struct kernelcode {
 	int32_t (*partition)(int32_t l, int32_t r);
-	// Its leaves of leafmin slots or more, together at a time (leaves.h), or none:
+	// Its leaves of leafmin slots or more, groupsize at a time (leaves.h), or none:
 	// the plain loop.
 	void (*leaves)(const leafrange* ls);
 };

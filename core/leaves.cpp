@@ -208,23 +208,23 @@ inline void storeleaf(__m256i v, int32_t l, int32_t r)
 
 void tableleaves(const leafrange* ls)
 {
-	__m256i v[together];
-	uint32_t starts[together];
-	for (int32_t i = 0; i < together; i++) {
+	__m256i v[groupsize];
+	uint32_t starts[groupsize];
+	for (int32_t i = 0; i < groupsize; i++) {
 		v[i] = loadleaf(ls[i].l, ls[i].r);
 		starts[i] = 1u | 1u << (ls[i].r - ls[i].l + 1);
 	}
 	// A step of a leaf with no part left to split moves nothing.
 	for (;;) {
 		unsigned left = 0;
-		for (int32_t i = 0; i < together; i++) {
+		for (int32_t i = 0; i < groupsize; i++) {
 			v[i] = step(v[i], starts[i]);
 			left |= leaves.of[starts[i]].one.k;
 		}
 		if (left < 3)
 			break;
 	}
-	for (int32_t i = 0; i < together; i++)
+	for (int32_t i = 0; i < groupsize; i++)
 		storeleaf(v[i], ls[i].l, ls[i].r);
 }
 

@@ -74,9 +74,9 @@ static void leafsort(int32_t l, int32_t r)
 // sorted values 1 % (doc/tuning.md).
 static bool tabled;
 
-// Leaves wait until together of them can go to the table at once. Nothing else
+// Leaves wait until groupsize of them can go to the table at once. Nothing else
 // touches their slots, and quicksort sorts them before it returns.
-static leafrange heldleaves[together];
+static leafrange heldleaves[groupsize];
 static int32_t held;
 
 // Whether the leaf from l on looks in order: its first five slots, in one compare
@@ -98,7 +98,7 @@ static inline void leaf(int32_t l, int32_t r)
 		return;
 	}
 	heldleaves[held++] = {l, r};
-	if (held == together) {
+	if (held == groupsize) {
 		chosenleaves(heldleaves);
 		held = 0;
 	}
@@ -110,7 +110,7 @@ static void finishheld()
 {
 	if (held == 0)
 		return;
-	for (int32_t i = held; i < together; i++)
+	for (int32_t i = held; i < groupsize; i++)
 		heldleaves[i] = heldleaves[0];
 	chosenleaves(heldleaves);
 	held = 0;

@@ -2,7 +2,7 @@
 // against the plain loop's on the same slots, for every pattern of values below,
 // equal to and above the pivot in a part of each length and place, for every
 // arrangement of up to 8 distinct values, and for random leaves with repeats; and
-// whole leaves, together at a time or one given more than once, against the plain
+// whole leaves, groupsize at a time or one given more than once, against the plain
 // recursion, with nothing outside them touched. Where the processor has no AVX2 the tests skip:
 // the table runs there in no build.
 
@@ -149,7 +149,7 @@ TEST_F(Leaves, EveryStepOfRandomLeaves)
 	}
 }
 
-// Whole leaves in the table, together at a time, against the plain recursion, with
+// Whole leaves in the table, groupsize at a time, against the plain recursion, with
 // a fence between them; and a leaf given more than once, as quicksort gives the
 // last it holds.
 TEST_F(Leaves, TogetherAsThePlainRecursion)
@@ -158,9 +158,9 @@ TEST_F(Leaves, TogetherAsThePlainRecursion)
 	const int32_t fence = 0x5a5a5a5a;
 	for (int32_t round = 0; round < 20000; round++) {
 		std::vector<int32_t> want(64, fence);
-		leafrange ls[together];
-		int32_t distinct = 1 + int32_t(rng() % together);
-		for (int32_t i = 0, l = 2; i < together; i++) {
+		leafrange ls[groupsize];
+		int32_t distinct = 1 + int32_t(rng() % groupsize);
+		for (int32_t i = 0, l = 2; i < groupsize; i++) {
 			if (i >= distinct) {
 				ls[i] = ls[rng() % uint32_t(distinct)];
 				continue;
