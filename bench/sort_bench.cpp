@@ -163,10 +163,10 @@ void run(benchmark::State& st, int k, const sorter& s, const kernel* with)
 		return;
 	}
 	int32_t (*saved)(int32_t, int32_t) = chosenkernel;
-	decltype(chosenleaves) savedleaves = chosenleaves;
+	decltype(chosensortgroup) savedsortgroup = chosensortgroup;
 	if (with) {
 		chosenkernel = with->code.partition;
-		chosenleaves = with->code.leaves;
+		chosensortgroup = with->code.sortgroup;
 	}
 	std::vector<std::vector<int32_t>> tables = {v};
 	if (shapes[k].draw)
@@ -182,7 +182,7 @@ void run(benchmark::State& st, int k, const sorter& s, const kernel* with)
 		benchmark::ClobberMemory();
 	}
 	chosenkernel = saved;
-	chosenleaves = savedleaves;
+	chosensortgroup = savedsortgroup;
 	if (!std::is_sorted(d + 1, d + cap + 1))
 		st.SkipWithError("not sorted");
 }
@@ -251,28 +251,28 @@ void runleaves(benchmark::State& st, bool table, bool sorted, int32_t len)
 	const std::vector<int32_t> v = shortvalues(sorted);
 	const int32_t parts = int32_t(v.size()) / shortslots;
 	int32_t part = 0;
-	decltype(chosenleaves) savedleaves = chosenleaves;
-	chosenleaves = nullptr;
+	decltype(chosensortgroup) savedsortgroup = chosensortgroup;
+	chosensortgroup = nullptr;
 	for (auto _ : st) {
 		std::copy(v.begin() + part * shortslots, v.begin() + (part + 1) * shortslots, d + 1);
 		part = part + 1 < parts ? part + 1 : 0;
-		const int32_t group = groupsize * len;
+		const int32_t groupslots = groupsize * len;
 		if (table) {
 #if defined(__x86_64__)
-			for (int32_t l = 1; l + group - 1 <= shortslots; l += group) {
-				leafrange ls[groupsize];
+			for (int32_t l = 1; l + groupslots - 1 <= shortslots; l += groupslots) {
+				leafrange group[groupsize];
 				for (int32_t i = 0; i < groupsize; i++)
-					ls[i] = {l + i * len, l + (i + 1) * len - 1};
-				tableleaves(ls);
+					group[i] = {l + i * len, l + (i + 1) * len - 1};
+				tableleaves(group);
 			}
 #endif
 		} else {
-			for (int32_t l = 1; l + group - 1 <= shortslots; l += len)
+			for (int32_t l = 1; l + groupslots - 1 <= shortslots; l += len)
 				quicksort(l, l + len - 1);
 		}
 		benchmark::ClobberMemory();
 	}
-	chosenleaves = savedleaves;
+	chosensortgroup = savedsortgroup;
 	st.SetItemsProcessed(int64_t(st.iterations()) * (shortslots / (groupsize * len) * groupsize));
 }
 

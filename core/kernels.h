@@ -16,9 +16,9 @@
 // of processor.
 struct kernelcode {
 	int32_t (*partition)(int32_t l, int32_t r);
-	// Its leaves of leafmin slots or more, groupsize at a time (leaves.h), or none:
-	// the plain loop.
-	void (*leaves)(const leafrange* ls);
+	// Sorts a group of groupsize leaves of leafmin slots or more side by side
+	// (leaves.h), or none: the plain loop sorts every leaf.
+	void (*sortgroup)(const leafrange* group);
 };
 
 // A partition kernel: the sort core's form (cpu/cpu.h) of kernelcode.
@@ -34,5 +34,5 @@ extern const size_t nkernels;
 // that sets it to the first kernel of the list that this processor runs, on the
 // first call; the tests and benchmarks set it themselves.
 extern int32_t (*chosenkernel)(int32_t l, int32_t r);
-// The leaves of the kernel chosen, set with it; none (the plain loop) until then.
-extern void (*chosenleaves)(const leafrange* ls);
+// The sortgroup of the kernel chosen, set with it; none (the plain loop) until then.
+extern void (*chosensortgroup)(const leafrange* group);

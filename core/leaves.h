@@ -29,9 +29,9 @@ struct leafrange {
 };
 
 #if defined(__x86_64__)
-// The groupsize leaves of ls, each of leafmin to leafmax slots, sorted by the table
+// The groupsize leaves of group, each of leafmin to leafmax slots, sorted by the table
 // side by side. They are apart, or one is given more than once.
-void tableleaves(const leafrange* ls);
+void tableleaves(const leafrange* group);
 
 // One step of a leaf held in the 8 slots from s on, those past the leaf holding
 // INT32_MAX: starts marks the first slot of each of its parts and, last, the slot

@@ -17,13 +17,13 @@
 static int32_t choose(int32_t l, int32_t r)
 {
 	const kernel& k = firstthatruns(kernels, nkernels);
-	chosenleaves = k.code.leaves;
+	chosensortgroup = k.code.sortgroup;
 	chosenkernel = k.code.partition;
 	return chosenkernel(l, r);
 }
 
 int32_t (*chosenkernel)(int32_t l, int32_t r) = choose;
-void (*chosenleaves)(const leafrange* ls) = nullptr;
+void (*chosensortgroup)(const leafrange* group) = nullptr;
 
 int32_t partition(int32_t l, int32_t r)
 {
@@ -76,7 +76,7 @@ static bool tabled;
 
 // Leaves wait until groupsize of them can go to the table at once. Nothing else
 // touches their slots, and quicksort sorts them before it returns.
-static leafrange heldleaves[groupsize];
+static leafrange pending[groupsize];
 static int32_t held;
 
 // Whether the leaf from l on looks in order: its first five slots, in one compare
@@ -92,14 +92,14 @@ template <bool look>
 static inline void leaf(int32_t l, int32_t r)
 {
 	if (look)
-		tabled = chosenleaves && !looksinorder(l);
+		tabled = chosensortgroup && !looksinorder(l);
 	if (r - l < leafmin - 1 || !tabled) {
 		leafsort(l, r);
 		return;
 	}
-	heldleaves[held++] = {l, r};
+	pending[held++] = {l, r};
 	if (held == groupsize) {
-		chosenleaves(heldleaves);
+		chosensortgroup(pending);
 		held = 0;
 	}
 }
@@ -111,8 +111,8 @@ static void finishheld()
 	if (held == 0)
 		return;
 	for (int32_t i = held; i < groupsize; i++)
-		heldleaves[i] = heldleaves[0];
-	chosenleaves(heldleaves);
+		pending[i] = pending[0];
+	chosensortgroup(pending);
 	held = 0;
 }
 #else

@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		if (!kern.runs())
 			continue;
 		chosenkernel = kern.code.partition;
-		chosenleaves = kern.code.leaves;
+		chosensortgroup = kern.code.sortgroup;
 		std::copy(start.begin(), start.end(), d);
 		guard(l, r);
 		int32_t j = partition(l, r);
