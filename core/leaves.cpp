@@ -35,7 +35,7 @@ struct part {
 struct layout {
 	uint8_t pivot[8] = {};
 	part one, two;
-	uint32_t keep = 0;
+	uint32_t unsplit = 0;  // the moves of the slots in no part to split, 3 bits a slot
 	uint32_t add[2] = {};  // the first slot of each part, added to each move of its slots
 };
 
@@ -98,13 +98,13 @@ struct leaftable {
 		}
 		for (int32_t s = 1; s < 512; s += 2) {
 			layout& o = of[s];
-			o.keep = 0;
+			o.unsplit = 0;
 			o.add[0] = o.add[1] = 0;
 			part split[2] = {{8, 1}, {8, 1}};
 			int32_t nsplit = 0;
 			for (int32_t q = 0; q < 8; q++) {
 				o.pivot[q] = uint8_t(q);
-				o.keep |= uint32_t(q) << 3 * q;
+				o.unsplit |= uint32_t(q) << 3 * q;
 			}
 			for (int32_t a = 0, b = 1; b < 9; b++) {
 				if (!(s >> b & 1))
@@ -114,7 +114,7 @@ struct leaftable {
 					o.add[nsplit] = 0;
 					for (int32_t q = a; q < b; q++) {
 						o.pivot[q] = uint8_t(a + (b - a - 1) / 2);
-						o.keep &= ~(7u << 3 * q);
+						o.unsplit &= ~(7u << 3 * q);
 						o.add[nsplit] |= uint32_t(a) << 3 * q;
 					}
 					nsplit++;
@@ -154,7 +154,7 @@ inline __m256i step(__m256i v, uint32_t& starts)
 	unsigned lt = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(pv, v))));
 	unsigned gt = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(v, pv))));
 	uint32_t e1 = entry(o.one, lt, gt), e2 = entry(o.two, lt, gt);
-	uint32_t w = o.keep | (((e1 & 0xffffff) << 3 * o.one.a) + o.add[0]) | (((e2 & 0xffffff) << 3 * o.two.a) + o.add[1]);
+	uint32_t w = o.unsplit | (((e1 & 0xffffff) << 3 * o.one.a) + o.add[0]) | (((e2 & 0xffffff) << 3 * o.two.a) + o.add[1]);
 	starts = (starts | 1u << (o.one.a + 1 + (e1 >> 24)) | 1u << (o.two.a + 1 + (e2 >> 24))) & 511;
 	__m256i moves = _mm256_srlv_epi32(_mm256_set1_epi32(int32_t(w)), _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21));
 	return _mm256_permutevar8x32_epi32(v, _mm256_and_si256(moves, _mm256_set1_epi32(7)));
