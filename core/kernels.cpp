@@ -6,6 +6,7 @@
 #include "kernels.h"
 #include "leaves.h"
 
+#include "cpu/bits.h"
 #include "cpu/cpu.h"
 #include "loop.h"
 
@@ -70,12 +71,6 @@ enum scan {
 	leftscan,
 	rightscan
 };
-
-// The position of the lowest set bit of m, which is not 0.
-static inline int32_t lowestbit(uint64_t m)
-{
-	return int32_t(__builtin_ctzll(m));
-}
 
 // Each kernel gives partition-inl.h its vector primitives (see the list there),
 // which then makes its block partition, blockpartition, from them.
@@ -377,9 +372,9 @@ static int32_t pairbyvectors(int32_t lo, int32_t hi, int32_t p)
 			hi -= lanes;
 	}
 	if (ml != 0)
-		lo += lowestbit(ml);
+		lo += int32_t(lowestbit(ml));
 	if (mr != 0)
-		hi -= lowestbit(mr);
+		hi -= int32_t(lowestbit(mr));
 	return finish(lo, hi, p);
 }
 
