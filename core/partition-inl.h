@@ -4,12 +4,14 @@
 // everything here is compiled for that kernel's processor. No include guard, for
 // that reason.
 //
-// What it needs from the file that includes it:
-//   from the core: d, block, wide, maskmax, the scans leftscan and rightscan (enum
-//     scan), exchange(i, j), isleaf(l, r), pivot(l, r), leafpartition(l, r), and
-//     the table bitoffsets (offsets and count of the set bits of each 8-bit mask,
-//     and the mask reversed);
+// What it needs from the file that includes it, which includes blocks.h first:
+//   from sort.h: d, the value table;
+//   from loop.h: exchange(i, j), isleaf(l, r), pivot(l, r);
+//   from blocks.h: block, wide, maskmax, the scans leftscan and rightscan (enum
+//     scan), leafpartition(l, r), and the table bitoffsets (offsets and count of
+//     the set bits of each 8-bit mask, and the mask reversed);
 //   from cpu/bits.h: lowestbit(m) of a 64-bit mask;
+//   from <cassert> and <cstring>: assert, memcpy;
 //   from the kernel:
 //     lanes                 slots per vector, 4, 8 or 16
 //     vec                   a vector of lanes slots
