@@ -163,10 +163,10 @@ void run(benchmark::State& st, int k, const sorter& s, const kernel* with)
 		return;
 	}
 	int32_t (*saved)(int32_t, int32_t) = chosenkernel;
-	decltype(chosenleaves) savedleaves = chosenleaves;
+	decltype(chosensortgroup) savedsortgroup = chosensortgroup;
 	if (with) {
-		chosenkernel = with->partition;
-		chosenleaves = with->leaves;
+		chosenkernel = with->code.partition;
+		chosensortgroup = with->code.sortgroup;
 	}
 	std::vector<std::vector<int32_t>> tables = {v};
 	if (shapes[k].draw)
@@ -182,7 +182,7 @@ void run(benchmark::State& st, int k, const sorter& s, const kernel* with)
 		benchmark::ClobberMemory();
 	}
 	chosenkernel = saved;
-	chosenleaves = savedleaves;
+	chosensortgroup = savedsortgroup;
 	if (!std::is_sorted(d + 1, d + cap + 1))
 		st.SkipWithError("not sorted");
 }
@@ -233,7 +233,7 @@ void runshort(benchmark::State& st, const kernel* with, bool sorted, int32_t len
 		copy();
 		int32_t sum = 0;
 		for (int32_t l = 1; l + len - 1 <= shortslots; l += len)
-			sum += with ? with->partition(l, l + len - 1) : oraclepartition(d, l, l + len - 1);
+			sum += with ? with->code.partition(l, l + len - 1) : oraclepartition(d, l, l + len - 1);
 		benchmark::DoNotOptimize(sum);
 		benchmark::ClobberMemory();
 	}
@@ -244,36 +244,36 @@ void runshort(benchmark::State& st, const kernel* with, bool sorted, int32_t len
 // leaves/PATH/ARRANGEMENT/LENGTH cuts the same 16384 slots of fresh values into ranges of
 // len slots, each sorted once an iteration: by the plain recursion (plain), as
 // quicksort finishes a range of at most 8 slots without a call of partition, or
-// by the table (table, leaves.h), together ranges side by side, as quicksort gives
+// by the table (table, leaves.h), groupsize ranges side by side, as quicksort gives
 // it its leaves. Items per second are ranges sorted, the copy of the values included.
 void runleaves(benchmark::State& st, bool table, bool sorted, int32_t len)
 {
 	const std::vector<int32_t> v = shortvalues(sorted);
 	const int32_t parts = int32_t(v.size()) / shortslots;
 	int32_t part = 0;
-	decltype(chosenleaves) savedleaves = chosenleaves;
-	chosenleaves = nullptr;
+	decltype(chosensortgroup) savedsortgroup = chosensortgroup;
+	chosensortgroup = nullptr;
 	for (auto _ : st) {
 		std::copy(v.begin() + part * shortslots, v.begin() + (part + 1) * shortslots, d + 1);
 		part = part + 1 < parts ? part + 1 : 0;
-		const int32_t group = together * len;
+		const int32_t groupslots = groupsize * len;
 		if (table) {
 #if defined(__x86_64__)
-			for (int32_t l = 1; l + group - 1 <= shortslots; l += group) {
-				leafrange ls[together];
-				for (int32_t i = 0; i < together; i++)
-					ls[i] = {l + i * len, l + (i + 1) * len - 1};
-				tableleaves(ls);
+			for (int32_t l = 1; l + groupslots - 1 <= shortslots; l += groupslots) {
+				leafrange group[groupsize];
+				for (int32_t i = 0; i < groupsize; i++)
+					group[i] = {l + i * len, l + (i + 1) * len - 1};
+				tableleaves(group);
 			}
 #endif
 		} else {
-			for (int32_t l = 1; l + group - 1 <= shortslots; l += len)
+			for (int32_t l = 1; l + groupslots - 1 <= shortslots; l += len)
 				quicksort(l, l + len - 1);
 		}
 		benchmark::ClobberMemory();
 	}
-	chosenleaves = savedleaves;
-	st.SetItemsProcessed(int64_t(st.iterations()) * (shortslots / (together * len) * together));
+	chosensortgroup = savedsortgroup;
+	st.SetItemsProcessed(int64_t(st.iterations()) * (shortslots / (groupsize * len) * groupsize));
 }
 
 #if defined(__x86_64__)

@@ -6,8 +6,8 @@
 #include "kernels.h"
 #include "leaves.h"
 
+#include "blocks.h"
 #include "cpu/cpu.h"
-#include "loop.h"
 
 #include <cassert>
 #include <cstddef>
@@ -18,67 +18,9 @@
 #include <immintrin.h>
 #endif
 
-// The plain loop's partition of a leaf: two slots in closed form, more by the loop.
-// Inline, so that each kernel takes it into its block partition rather than a call.
-static inline int32_t leafpartition(int32_t l, int32_t r)
-{
-	return r - l == 1 ? twoslots(l) : scalarpartition(l, r);
-}
-
-// Slots per block. Offsets within a short range fit a byte; of the sizes tried, 64
-// came nearest the best (doc/tuning.md).
-const int32_t block = 64;
-// A short range, or what the blocks leave, has fewer than 2 * block slots, and its
-// offsets are listed in bytes.
-static_assert(2 * block <= 256, "the offsets of a range left to the lists must fit a byte");
-
-// Slots per step once a block has passed whole: four blocks, enough loads in flight
-// to keep the scan at the cache's bandwidth (doc/tuning.md).
-const int32_t wide = 4 * block;
-static_assert(block % 32 == 0 && wide % 32 == 0, "the no-stop test takes multiples of 32 slots");
-
-// Ranges of leafmax + 1 up to this length, and what the blocks leave of at most
-// this length, are finished from two 64-bit masks of their stops, the rest from
-// lists: a smaller bound was slower (doc/tuning.md).
-const int32_t maskmax = 64;
-static_assert(maskmax <= 64, "a range finished from masks has a bit for each slot in 64");
-
-// The set bit positions of each 8-bit mask, one per byte, in the order of the bits,
-// and how many there are: the offsets that a vector of eight slots adds to a list of
-// stops; and the mask with its eight bits in the opposite order, for a mask of the
-// right scan's stops counted from the right. Vectors of four use the first 16
-// entries, and vectors of sixteen each half of their mask.
-struct bittable {
-	uint8_t offs[256][8];
-	uint8_t count[256];
-	uint8_t reversed[256];
-	constexpr bittable() : offs(), count(), reversed()
-	{
-		for (int m = 0; m < 256; m++)
-			for (int b = 0; b < 8; b++)
-				if (m >> b & 1) {
-					offs[m][count[m]++] = uint8_t(b);
-					reversed[m] = uint8_t(reversed[m] | 1 << (7 - b));
-				}
-	}
-};
-constexpr bittable bitoffsets;
-
-// The two scans of Hoare's loop: the left one passes values < p and stops at the
-// rest, the right one passes values > p.
-enum scan {
-	leftscan,
-	rightscan
-};
-
-// The position of the lowest set bit of m, which is not 0.
-static inline int32_t lowestbit(uint64_t m)
-{
-	return int32_t(__builtin_ctzll(m));
-}
-
 // Each kernel gives partition-inl.h its vector primitives (see the list there),
-// which then makes its block partition, blockpartition, from them.
+// which then makes its block partition, blockpartition, from them and from
+// blocks.h.
 
 // The portable kernel, in plain C++ for every processor: vectors of eight slots
 // that the compiler keeps in registers of its own choice.
@@ -377,9 +319,9 @@ static int32_t pairbyvectors(int32_t lo, int32_t hi, int32_t p)
 			hi -= lanes;
 	}
 	if (ml != 0)
-		lo += lowestbit(ml);
+		lo += int32_t(lowestbit(ml));
 	if (mr != 0)
-		hi -= lowestbit(mr);
+		hi -= int32_t(lowestbit(mr));
 	return finish(lo, hi, p);
 }
 
@@ -416,10 +358,10 @@ AVX512_END
 
 const kernel kernels[] = {
 #if defined(__x86_64__)
-	{"avx512", hasavx512, avx512::vectorpartition, tableleaves},
-	{"avx2", hasavx2, avx2::blockpartition, tableleaves},
-	{"sse2", everywhere, sse2::blockpartition, nullptr},
+	{"avx512", hasavx512, {avx512::vectorpartition, tableleaves}},
+	{"avx2", hasavx2, {avx2::blockpartition, tableleaves}},
+	{"sse2", everywhere, {sse2::blockpartition, nullptr}},
 #endif
-	{"portable", everywhere, portable::blockpartition, nullptr},
+	{"portable", everywhere, {portable::blockpartition, nullptr}},
 };
 const size_t nkernels = sizeof kernels / sizeof kernels[0];

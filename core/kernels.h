@@ -9,17 +9,20 @@
 
 #include "leaves.h"
 
-// A partition kernel, the sort core's form (cpu.h): the same contract as partition,
-// and the same table and split point as the plain loop, by the vector instructions
-// of one kind of processor.
-struct kernel {
-	const char* name;
-	bool (*runs)();  // whether this processor, and the system, run its instructions
+#include "cpu/cpu.h"
+
+// What a partition kernel brings: the same contract as partition, and the same
+// table and split point as the plain loop, by the vector instructions of one kind
+// of processor.
+struct kernelcode {
 	int32_t (*partition)(int32_t l, int32_t r);
-	// Its leaves of leafmin slots or more, together at a time (leaves.h), or none:
-	// the plain loop.
-	void (*leaves)(const leafrange* ls);
+	// Sorts a group of groupsize leaves of leafmin slots or more side by side
+	// (leaves.h), or none: the plain loop sorts every leaf.
+	void (*sortgroup)(const leafrange* group);
 };
+
+// A partition kernel: the sort core's form (cpu/cpu.h) of kernelcode.
+using kernel = form<kernelcode>;
 
 // Every kernel built in, best first: on x86-64 AVX-512, AVX2, then SSE2 (every x86-64
 // processor); last, on every processor, the portable one in plain C++. partition
@@ -31,5 +34,5 @@ extern const size_t nkernels;
 // that sets it to the first kernel of the list that this processor runs, on the
 // first call; the tests and benchmarks set it themselves.
 extern int32_t (*chosenkernel)(int32_t l, int32_t r);
-// The leaves of the kernel chosen, set with it; none (the plain loop) until then.
-extern void (*chosenleaves)(const leafrange* ls);
+// The sortgroup of the kernel chosen, set with it; none (the plain loop) until then.
+extern void (*chosensortgroup)(const leafrange* group);

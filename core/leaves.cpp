@@ -35,11 +35,11 @@ struct part {
 struct layout {
 	uint8_t pivot[8] = {};
 	part one, two;
-	uint32_t keep = 0;
+	uint32_t unsplit = 0;  // the moves of the slots in no part to split, 3 bits a slot
 	uint32_t add[2] = {};  // the first slot of each part, added to each move of its slots
 };
 
-struct tables {
+struct leaftable {
 	// Of each pattern: the slot each slot's value comes from, counted from the part's
 	// first, 3 bits a slot, and the split counted likewise, in bits 24 to 26.
 	uint32_t move[patterns];
@@ -51,7 +51,7 @@ struct tables {
 	// Of each mask of the parts' first slots, with the slot past the leaf's end.
 	layout of[512];
 
-	constexpr tables() : move(), middle(), weight(), of()
+	constexpr leaftable() : move(), middle(), weight(), of()
 	{
 		int32_t at = 1;
 		for (int32_t k = 2; k <= leafmax; k++) {
@@ -98,13 +98,13 @@ struct tables {
 		}
 		for (int32_t s = 1; s < 512; s += 2) {
 			layout& o = of[s];
-			o.keep = 0;
+			o.unsplit = 0;
 			o.add[0] = o.add[1] = 0;
 			part split[2] = {{8, 1}, {8, 1}};
 			int32_t nsplit = 0;
 			for (int32_t q = 0; q < 8; q++) {
 				o.pivot[q] = uint8_t(q);
-				o.keep |= uint32_t(q) << 3 * q;
+				o.unsplit |= uint32_t(q) << 3 * q;
 			}
 			for (int32_t a = 0, b = 1; b < 9; b++) {
 				if (!(s >> b & 1))
@@ -114,7 +114,7 @@ struct tables {
 					o.add[nsplit] = 0;
 					for (int32_t q = a; q < b; q++) {
 						o.pivot[q] = uint8_t(a + (b - a - 1) / 2);
-						o.keep &= ~(7u << 3 * q);
+						o.unsplit &= ~(7u << 3 * q);
 						o.add[nsplit] |= uint32_t(a) << 3 * q;
 					}
 					nsplit++;
@@ -127,7 +127,7 @@ struct tables {
 	}
 };
 
-constexpr tables leaves;
+constexpr leaftable table;
 
 }  // namespace
 
@@ -139,8 +139,8 @@ namespace {
 // pivots: the table's entry for the part's pattern.
 inline uint32_t entry(part p, unsigned lt, unsigned gt)
 {
-	const uint16_t* w = leaves.weight[p.k];
-	return leaves.move[leaves.middle[p.k] + w[(gt >> p.a) & 255] - w[(lt >> p.a) & 255]];
+	const uint16_t* w = table.weight[p.k];
+	return table.move[table.middle[p.k] + w[(gt >> p.a) & 255] - w[(lt >> p.a) & 255]];
 }
 
 // One step: every part to split in the layout of starts split at once, the pivot
@@ -148,13 +148,13 @@ inline uint32_t entry(part p, unsigned lt, unsigned gt)
 // entry, and the moves of all slots one permutation.
 inline __m256i step(__m256i v, uint32_t& starts)
 {
-	const layout& o = leaves.of[starts];
+	const layout& o = table.of[starts];
 	__m128i pivot = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(o.pivot));
 	__m256i pv = _mm256_permutevar8x32_epi32(v, _mm256_cvtepu8_epi32(pivot));
 	unsigned lt = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(pv, v))));
 	unsigned gt = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(v, pv))));
 	uint32_t e1 = entry(o.one, lt, gt), e2 = entry(o.two, lt, gt);
-	uint32_t w = o.keep | (((e1 & 0xffffff) << 3 * o.one.a) + o.add[0]) | (((e2 & 0xffffff) << 3 * o.two.a) + o.add[1]);
+	uint32_t w = o.unsplit | (((e1 & 0xffffff) << 3 * o.one.a) + o.add[0]) | (((e2 & 0xffffff) << 3 * o.two.a) + o.add[1]);
 	starts = (starts | 1u << (o.one.a + 1 + (e1 >> 24)) | 1u << (o.two.a + 1 + (e2 >> 24))) & 511;
 	__m256i moves = _mm256_srlv_epi32(_mm256_set1_epi32(int32_t(w)), _mm256_setr_epi32(0, 3, 6, 9, 12, 15, 18, 21));
 	return _mm256_permutevar8x32_epi32(v, _mm256_and_si256(moves, _mm256_set1_epi32(7)));
@@ -206,26 +206,26 @@ inline void storeleaf(__m256i v, int32_t l, int32_t r)
 	_mm_storeu_si128(reinterpret_cast<__m128i*>(d + r - 3), _mm256_castsi256_si128(last));
 }
 
-void tableleaves(const leafrange* ls)
+void tableleaves(const leafrange* group)
 {
-	__m256i v[together];
-	uint32_t starts[together];
-	for (int32_t i = 0; i < together; i++) {
-		v[i] = loadleaf(ls[i].l, ls[i].r);
-		starts[i] = 1u | 1u << (ls[i].r - ls[i].l + 1);
+	__m256i v[groupsize];
+	uint32_t starts[groupsize];
+	for (int32_t i = 0; i < groupsize; i++) {
+		v[i] = loadleaf(group[i].l, group[i].r);
+		starts[i] = 1u | 1u << (group[i].r - group[i].l + 1);
 	}
 	// A step of a leaf with no part left to split moves nothing.
 	for (;;) {
 		unsigned left = 0;
-		for (int32_t i = 0; i < together; i++) {
+		for (int32_t i = 0; i < groupsize; i++) {
 			v[i] = step(v[i], starts[i]);
-			left |= leaves.of[starts[i]].one.k;
+			left |= table.of[starts[i]].one.k;
 		}
 		if (left < 3)
 			break;
 	}
-	for (int32_t i = 0; i < together; i++)
-		storeleaf(v[i], ls[i].l, ls[i].r);
+	for (int32_t i = 0; i < groupsize; i++)
+		storeleaf(v[i], group[i].l, group[i].r);
 }
 
 AVX2_END

@@ -18,10 +18,10 @@ constexpr int32_t leafmax = 8;
 // mispredicted too seldom for the table to gain (doc/tuning.md).
 constexpr int32_t leafmin = 5;
 
-// How many leaves the table sorts together, the steps of each in the same
-// instructions: the chains of steps then overlap, and take little longer than
-// those of one.
-constexpr int32_t together = 3;
+// The leaves in a group that the table sorts side by side, the steps of each in
+// the same instructions: the chains of steps then overlap, and take little longer
+// than those of one.
+constexpr int32_t groupsize = 3;
 
 // A leaf: its first and last slot.
 struct leafrange {
@@ -29,9 +29,9 @@ struct leafrange {
 };
 
 #if defined(__x86_64__)
-// The together leaves of ls, each of leafmin to leafmax slots, sorted by the table
+// The groupsize leaves of group, each of leafmin to leafmax slots, sorted by the table
 // side by side. They are apart, or one is given more than once.
-void tableleaves(const leafrange* ls);
+void tableleaves(const leafrange* group);
 
 // One step of a leaf held in the 8 slots from s on, those past the leaf holding
 // INT32_MAX: starts marks the first slot of each of its parts and, last, the slot

@@ -4,11 +4,14 @@
 // everything here is compiled for that kernel's processor. No include guard, for
 // that reason.
 //
-// What it needs from the file that includes it:
-//   from the core: d, block, wide, maskmax, the scans leftscan and rightscan (enum
-//     scan), exchange(i, j), isleaf(l, r), pivot(l, r), leafpartition(l, r),
-//     lowestbit(m) of a 64-bit mask, and the table bitoffsets (offsets and count of
+// What it needs from the file that includes it, which includes blocks.h first:
+//   from sort.h: d, the value table;
+//   from loop.h: exchange(i, j), isleaf(l, r), pivot(l, r);
+//   from blocks.h: block, wide, maskmax, the scans leftscan and rightscan (enum
+//     scan), leafpartition(l, r), and the table bitoffsets (offsets and count of
 //     the set bits of each 8-bit mask, and the mask reversed);
+//   from cpu/bits.h: lowestbit(m) of a 64-bit mask;
+//   from <cassert> and <cstring>: assert, memcpy;
 //   from the kernel:
 //     lanes                 slots per vector, 4, 8 or 16
 //     vec                   a vector of lanes slots
@@ -196,7 +199,7 @@ static int32_t finishbymasks(int32_t lo, int32_t hi, int32_t p)
 	uint64_t a = bothmasks(s, len, p, b);
 	int32_t ak = -1;
 	while (a != 0 && b != 0) {
-		int32_t i = lowestbit(a), j = len - 1 - lowestbit(b);
+		int32_t i = int32_t(lowestbit(a)), j = len - 1 - int32_t(lowestbit(b));
 		if (i >= j)
 			break;
 		int32_t t = s[i];
@@ -206,7 +209,7 @@ static int32_t finishbymasks(int32_t lo, int32_t hi, int32_t p)
 		a &= a - 1;
 		b &= b - 1;
 	}
-	int32_t bk = b != 0 ? len - 1 - lowestbit(b) : -1;
+	int32_t bk = b != 0 ? len - 1 - int32_t(lowestbit(b)) : -1;
 	return lo + (bk > ak ? bk : ak);
 }
 

@@ -17,13 +17,13 @@
 static int32_t choose(int32_t l, int32_t r)
 {
 	const kernel& k = firstthatruns(kernels, nkernels);
-	chosenleaves = k.leaves;
-	chosenkernel = k.partition;
+	chosensortgroup = k.code.sortgroup;
+	chosenkernel = k.code.partition;
 	return chosenkernel(l, r);
 }
 
 int32_t (*chosenkernel)(int32_t l, int32_t r) = choose;
-void (*chosenleaves)(const leafrange* ls) = nullptr;
+void (*chosensortgroup)(const leafrange* group) = nullptr;
 
 int32_t partition(int32_t l, int32_t r)
 {
@@ -74,9 +74,9 @@ static void leafsort(int32_t l, int32_t r)
 // sorted values 1 % (doc/tuning.md).
 static bool tabled;
 
-// Leaves wait until together of them can go to the table at once. Nothing else
+// Leaves wait until groupsize of them can go to the table at once. Nothing else
 // touches their slots, and quicksort sorts them before it returns.
-static leafrange heldleaves[together];
+static leafrange pending[groupsize];
 static int32_t held;
 
 // Whether the leaf from l on looks in order: its first five slots, in one compare
@@ -92,14 +92,14 @@ template <bool look>
 static inline void leaf(int32_t l, int32_t r)
 {
 	if (look)
-		tabled = chosenleaves && !looksinorder(l);
+		tabled = chosensortgroup && !looksinorder(l);
 	if (r - l < leafmin - 1 || !tabled) {
 		leafsort(l, r);
 		return;
 	}
-	heldleaves[held++] = {l, r};
-	if (held == together) {
-		chosenleaves(heldleaves);
+	pending[held++] = {l, r};
+	if (held == groupsize) {
+		chosensortgroup(pending);
 		held = 0;
 	}
 }
@@ -110,9 +110,9 @@ static void finishheld()
 {
 	if (held == 0)
 		return;
-	for (int32_t i = held; i < together; i++)
-		heldleaves[i] = heldleaves[0];
-	chosenleaves(heldleaves);
+	for (int32_t i = held; i < groupsize; i++)
+		pending[i] = pending[0];
+	chosensortgroup(pending);
 	held = 0;
 }
 #else

@@ -52,15 +52,15 @@ protected:
 		if (!k.runs())
 			GTEST_SKIP() << "this processor does not run the " << k.name << " kernel";
 		saved = chosenkernel;
-		savedleaves = chosenleaves;
-		chosenkernel = k.partition;
-		chosenleaves = k.leaves;
+		savedsortgroup = chosensortgroup;
+		chosenkernel = k.code.partition;
+		chosensortgroup = k.code.sortgroup;
 	}
 	void TearDown() override
 	{
 		if (saved) {
 			chosenkernel = saved;
-			chosenleaves = savedleaves;
+			chosensortgroup = savedsortgroup;
 		}
 	}
 
@@ -69,7 +69,7 @@ private:
 	template <class T>
 	static const kernel& first(const std::tuple<kernel, T>& t) { return std::get<0>(t); }
 	int32_t (*saved)(int32_t, int32_t) = nullptr;
-	void (*savedleaves)(const leafrange*) = nullptr;
+	void (*savedsortgroup)(const leafrange*) = nullptr;
 };
 
 // Fills slot 1 onward with v and every other slot with a fence value.
@@ -391,8 +391,8 @@ TEST(Dispatch, ChoosesFirstThatRuns)
 	EXPECT_EQ(partition(1, 3), 1);
 	const kernel* k = std::find_if(allkernels, endkernels, [](const kernel& x) { return x.runs(); });
 	ASSERT_NE(k, endkernels);
-	EXPECT_EQ(chosenkernel, k->partition) << "expected the " << k->name << " kernel";
-	EXPECT_EQ(chosenleaves, k->leaves) << "expected the " << k->name << " kernel's leaves";
+	EXPECT_EQ(chosenkernel, k->code.partition) << "expected the " << k->name << " kernel";
+	EXPECT_EQ(chosensortgroup, k->code.sortgroup) << "expected the " << k->name << " kernel's leaves";
 	EXPECT_STREQ(endkernels[-1].name, "portable");
 	EXPECT_TRUE(endkernels[-1].runs());
 }

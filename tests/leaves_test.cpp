@@ -2,7 +2,7 @@
 // against the plain loop's on the same slots, for every pattern of values below,
 // equal to and above the pivot in a part of each length and place, for every
 // arrangement of up to 8 distinct values, and for random leaves with repeats; and
-// whole leaves, together at a time or one given more than once, against the plain
+// whole leaves, groupsize at a time or one given more than once, against the plain
 // recursion, with nothing outside them touched. Where the processor has no AVX2 the tests skip:
 // the table runs there in no build.
 
@@ -149,33 +149,33 @@ TEST_F(Leaves, EveryStepOfRandomLeaves)
 	}
 }
 
-// Whole leaves in the table, together at a time, against the plain recursion, with
+// Whole leaves in the table, groupsize at a time, against the plain recursion, with
 // a fence between them; and a leaf given more than once, as quicksort gives the
 // last it holds.
-TEST_F(Leaves, TogetherAsThePlainRecursion)
+TEST_F(Leaves, GroupsAsThePlainRecursion)
 {
 	std::mt19937 rng(5);
 	const int32_t fence = 0x5a5a5a5a;
 	for (int32_t round = 0; round < 20000; round++) {
 		std::vector<int32_t> want(64, fence);
-		leafrange ls[together];
-		int32_t distinct = 1 + int32_t(rng() % together);
-		for (int32_t i = 0, l = 2; i < together; i++) {
+		leafrange group[groupsize];
+		int32_t distinct = 1 + int32_t(rng() % groupsize);
+		for (int32_t i = 0, l = 2; i < groupsize; i++) {
 			if (i >= distinct) {
-				ls[i] = ls[rng() % uint32_t(distinct)];
+				group[i] = group[rng() % uint32_t(distinct)];
 				continue;
 			}
 			int32_t k = leafmin + int32_t(rng() % uint32_t(9 - leafmin));
-			ls[i] = {l, l + k - 1};
+			group[i] = {l, l + k - 1};
 			uint32_t span = rng() % 2 ? 7 : UINT32_MAX;
 			for (int32_t j = l; j < l + k; j++)
 				want[size_t(j)] = int32_t(rng() % span);
 			l += k + 1;
 		}
 		std::copy(want.begin(), want.end(), d);
-		tableleaves(ls);
+		tableleaves(group);
 		for (int32_t i = 0; i < distinct; i++)
-			oraclequicksort(want.data(), ls[i].l, ls[i].r);
+			oraclequicksort(want.data(), group[i].l, group[i].r);
 		ASSERT_EQ(std::vector<int32_t>(d, d + 64), want) << "round " << round;
 	}
 }
