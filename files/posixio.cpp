@@ -343,16 +343,16 @@ int openheldout(const char* name, int in, const char* inname)
 		return fd < 0 ? fd : held(fd, LOCK_EX);
 	}
 	static place p;
-	bool placed = placeof(inname, &p);
-	if (!placed && in < 0 && errno != ENOENT && errno != ENOTDIR)
+	const place* was = placeof(inname, &p) ? &p : nullptr;
+	if (!was && in < 0 && errno != ENOENT && errno != ENOTDIR)
 		return refused(refusal::inunknown);
 	made m;
-	int fd = openapart(name, placed ? &p : nullptr, &m);
+	int fd = openapart(name, was, &m);
 	struct stat st;
 	bool unknown = false;
 	if (fd == -1) {
 		int e = errno;
-		bool same = stat(name, &st) == 0 && isin(st, in, inname, placed ? &p : nullptr, &unknown);
+		bool same = stat(name, &st) == 0 && isin(st, in, inname, was, &unknown);
 		errno = e;
 		return same ? refused(refusal::sameasin) : -1;
 	}
@@ -361,7 +361,7 @@ int openheldout(const char* name, int in, const char* inname)
 	int why = 0;
 	if (fstat(fd, &st) != 0)
 		why = -1;
-	else if (isin(st, in, inname, placed ? &p : nullptr, &unknown))
+	else if (isin(st, in, inname, was, &unknown))
 		why = refused(refusal::sameasin);
 	else if (unknown)
 		why = refused(refusal::inunknown);

@@ -449,8 +449,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, StreamsPipeRest, ::testing::ValuesIn(piperests),
 // A pipe whose reader has gone before the program writes, as in ordercon | head -n 1
 // once head has its line: on Linux the write ends the program by SIGPIPE, silently,
 // with the status 141 that a shell shows (128 + 13), as it ends every tool of a
-// pipeline; a Windows program fails the write and says so, with status 1. The reader closes its end first and only then writes the input to the
-// FIFO that the program reads, so that the order holds without timing.
+// pipeline; a Windows program fails the write and says so, with status 1. The
+// reader closes its end first and only then writes the input to the FIFO that the
+// program reads, so that the order holds without timing.
 struct Gone {
 	const char* name;
 	const char* prog;
