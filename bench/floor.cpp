@@ -74,12 +74,12 @@ static void gen()
 
 static void disk(int argc, char** argv)
 {
-	infile opened = openin("rdata.txt");
-	if (opened.why != refusal::none)
-		failx("cannot open rdata.txt: held by another run");
-	if (opened.fd < 0)
-		failc(opened.err, "cannot open rdata.txt");
-	int in = opened.fd;
+	opened o = openin("rdata.txt");
+	if (o.why != refusal::none)
+		failx("cannot open rdata.txt: held by another run or not to be looked at");
+	if (o.fd < 0)
+		failc(o.err, "cannot open rdata.txt");
+	int in = o.fd;
 	FILE* out = streamof(openoutnotsame("sorted.txt", in, "rdata.txt"), "sorted.txt");
 	readstdin(&n);
 	leaverest();
@@ -102,8 +102,7 @@ static void disk(int argc, char** argv)
 int main(int argc, char** argv)
 {
 	progname("floor");
-	if (!keepstd())
-		fail("cannot open a stand-in for a closed standard stream");
+	keepstd();
 	for (size_t k = 0; k < sizeof text; k++)
 		text[k] = "1234567890\n"[k % 11];
 	if (argc >= 2 && strcmp(argv[1], "gen") == 0)

@@ -14,36 +14,33 @@
 // second before the holder is taken for another program, which keeps a file for
 // as long as it shows it.
 template <class Open>
-static int heldopen(const char* name, Open open)
+static opened heldopen(const char* name, Open open)
 {
 	for (int tries = 1;; tries++) {
 		holdmark m = markheld(name);
-		int fd = open();
-		if (refusalof(fd) != refusal::heldbyother)
-			return fd;
+		opened o = open();
+		if (o.why != refusal::heldbyother)
+			return o;
 		refusal who = heldby(m);
 		if (who != refusal::heldbyprogram || tries == 50)
-			return refused(who);
+			return {-1, who, 0};
 		nap();
 	}
 }
 
-infile openin(const char* name)
+opened openin(const char* name)
 {
-	int fd = heldopen(name, [&] { return openheldin(name); });
-	if (refusal why = refusalof(fd); why != refusal::none)
-		return {-1, why, 0};
-	return {fd, refusal::none, fd < 0 ? errno : 0};
+	return heldopen(name, [&] { return openheldin(name); });
 }
 
-static outfile opened(int fd)
+// A buffer of the library's own choosing is 4 KiB with glibc, which also ignores
+// the size asked for when no buffer is given.
+static outfile streamed(const opened& o)
 {
-	// A buffer of the library's own choosing is 4 KiB with glibc, which also
-	// ignores the size asked for when no buffer is given.
 	static char buf[1 << 16];
-	if (refusal why = refusalof(fd); why != refusal::none)
-		return {nullptr, why, why == refusal::inunknown ? errno : 0};
-	FILE* f = fd < 0 ? nullptr : emptystream(fd);
+	if (o.fd < 0)
+		return {nullptr, o.why, o.err};
+	FILE* f = streamon(o.fd);
 	if (!f)
 		return {nullptr, refusal::none, errno};
 	setvbuf(f, buf, _IOFBF, sizeof buf);
@@ -52,10 +49,10 @@ static outfile opened(int fd)
 
 outfile openout(const char* name)
 {
-	return opened(heldopen(name, [&] { return openheldout(name, -1, nullptr); }));
+	return streamed(heldopen(name, [&] { return openheldout(name); }));
 }
 
 outfile openoutnotsame(const char* name, int in, const char* inname)
 {
-	return opened(heldopen(name, [&] { return openheldout(name, in, inname); }));
+	return streamed(heldopen(name, [&] { return openheldoutnotsame(name, in, inname); }));
 }

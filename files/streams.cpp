@@ -1,5 +1,6 @@
-// The standard streams and the output streams at their ends: what standard input
-// has left for the next program, and the close of an output checked.
+// The standard streams and the output streams at their ends: the stand-ins of the
+// closed standard descriptors, what standard input has left for the next program,
+// the system's read, and the close of an output checked.
 
 #include "files.h"
 
@@ -7,6 +8,14 @@
 #include "sysio.h"
 
 #include <cerrno>
+
+void keepstd()
+{
+	if (!standins())
+		fail("cannot open a stand-in for a closed standard stream");
+}
+
+long sysread(int fd, void* buf, size_t len) { return readsome(fd, buf, len); }
 
 void leaverest() { syncin(stdin); }
 

@@ -4,7 +4,7 @@
 // the Windows one.
 #pragma once
 
-#include "files.h"
+#include "opened.h"
 
 #include <cstdio>
 
@@ -12,13 +12,8 @@
 // character the stream has not handed out; a pipe or terminal is left as it is.
 void syncin(FILE* f);
 
-// The opens below return a descriptor, -1 with errno set, or refused(why) where
-// they refuse the file (files.h): another run holds it, the file to be written is
-// the one this run reads or the one on standard input, or the file this run reads
-// cannot be looked up. refusalof gives the refusal that such a result stands for,
-// none for a descriptor or -1.
-constexpr int refused(refusal why) { return -1 - int(why); }
-constexpr refusal refusalof(int fd) { return fd < -1 ? refusal(-1 - fd) : refusal::none; }
+// The stand-ins of keepstd (files.h): false with errno set where none can be had.
+bool standins();
 
 // The mark that a run sets on a file it is about to hold, before the open, and
 // keeps until it ends, so that where the open finds the file held another run can
@@ -36,23 +31,31 @@ refusal heldby(const holdmark& m);
 // Waits 10 ms, between two opens of a file that another program may hold.
 void nap();
 
+// Each open below gives the descriptor, a refusal (opened.h) or the error number
+// of the open. A look at the file that fails (its identity, a lock that neither
+// takes nor is refused by another's) is that refusal, never taken for an answer:
+// the file is then neither held nor emptied.
+
 // Opens the file name for reading, in text mode where the system has one, refuses
-// a directory, and holds the file against writers until the program ends. Returns
-// its descriptor, refused(refusal::heldbyother), or -1 with errno set.
-int openheldin(const char* name);
+// a directory (EISDIR), and holds the file against writers until the program ends
+// (or heldbyother).
+opened openheldin(const char* name);
 
-// Opens the file name for writing, creating it if it is absent but leaving what it
-// holds, and holds it against every other run until the program ends; unless it is
-// the regular file on standard input, or, where inname is given, the file that this
-// run reads (openoutnotsame, files.h), as the open file shows once open, with inname
-// looked up again then: that file is left as it is, and one that the open created
-// is removed again. Where name cannot be opened for writing but leads to the file
-// this run reads, sameasin all the same. Returns its descriptor, refused(why) for
-// heldbyother, sameasin, sameasstdin, or inunknown with errno set to the reason of
-// the look-up, or -1 with errno set. Emptying is left to emptystream, after that
-// last look.
-int openheldout(const char* name, int in, const char* inname);
+// Opens the file name for writing, creating it if it is absent, and holds it
+// against every other run until the program ends (or heldbyother); unless it is
+// the regular file on standard input (sameasstdin). Then empties it.
+opened openheldout(const char* name);
 
-// Empties the file open for writing on fd and opens a text stream on it; nullptr
-// with errno set if either fails.
-FILE* emptystream(int fd);
+// openheldout apart from the file this run reads (openoutnotsame, files.h), open on
+// in, by the name inname: refused (sameasin) where it is that file, as the open
+// file shows once open, with inname looked up again then, and also where name
+// cannot be opened for writing but leads to it; refused too (inunknown) where
+// inname cannot be looked up. A file that this open created and refuses is removed
+// again. The file is emptied only after that last look.
+opened openheldoutnotsame(const char* name, int in, const char* inname);
+
+// A text stream for writing on the open file fd; nullptr with errno set.
+FILE* streamon(int fd);
+
+// Up to len bytes from descriptor fd (sysread, files.h).
+long readsome(int fd, void* buf, size_t len);

@@ -17,7 +17,9 @@
 // a missing standard input would fail, and it reads as an empty one instead. The
 // stream reads one byte at a time (the programs read only a few numbers from it),
 // so that what it has taken ahead is at most the one character pushed back.
-bool keepstd()
+// Windows has no signals for a write beyond a size limit or to a pipe whose reader
+// has gone: such a write fails, and is reported.
+bool standins()
 {
 	HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdin)));
 	if (h == INVALID_HANDLE_VALUE || h == nullptr || GetFileType(h) == FILE_TYPE_UNKNOWN)
@@ -31,11 +33,18 @@ bool keepstd()
 // refuses, or whose own share mode refuses the access that another handle has,
 // fails with ERROR_SHARING_VIOLATION. Every other failure keeps the C library's own
 // errno, as its fopen gives.
-static int held(int fd) { return fd < 0 && _doserrno == ERROR_SHARING_VIOLATION ? refused(refusal::heldbyother) : fd; }
+static opened held(int fd)
+{
+	if (fd >= 0)
+		return {fd, refusal::none, 0};
+	if (_doserrno == ERROR_SHARING_VIOLATION)
+		return {-1, refusal::heldbyother, 0};
+	return {-1, refusal::none, errno};
+}
 
 // _O_TEXT: CR LF comes in as LF, and the file ends at a byte 0x1A, as it does for
 // the C library's own "r" streams.
-int openheldin(const char* name) { return held(_sopen(name, _O_RDONLY | _O_TEXT, _SH_DENYWR)); }
+opened openheldin(const char* name) { return held(_sopen(name, _O_RDONLY | _O_TEXT, _SH_DENYWR)); }
 
 // The error number for a failure of a look-up that the C library did not make. A
 // chain of too many links gives EMLINK ("Too many links"): the C library has no
@@ -83,11 +92,18 @@ static bool sameid(const fileid& a, const fileid& b)
 }
 
 // The regular file on standard input, which emptying would take from this run
-// before it reads it; a console, pipe or device is no such file.
-static bool stdinid(fileid* f)
+// before it reads it; a console, pipe or device is no such file. False where
+// standard input is no file on a disk, or where it is one that cannot be looked at
+// (*unknown, with errno set).
+static bool stdinid(fileid* f, bool* unknown)
 {
 	HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(0));
-	return h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK && idof(h, f);
+	if (h == INVALID_HANDLE_VALUE || GetFileType(h) != FILE_TYPE_DISK)
+		return false;
+	*unknown = !idof(h, f);
+	if (*unknown)
+		errno = errnoof(GetLastError());
+	return !*unknown;
 }
 
 static bool fdid(int fd, fileid* f) { return idof(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), f); }
@@ -103,6 +119,14 @@ static bool nameid(const char* name, fileid* f)
 	bool got = idof(h, f);
 	CloseHandle(h);
 	return got;
+}
+
+// Whether a failed nameid found nothing to look at: the name, or a folder on its
+// way, absent.
+static bool absent()
+{
+	DWORD e = GetLastError();
+	return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
 }
 
 // Creates name where nothing stands, as a descriptor whose file can be removed
@@ -131,7 +155,8 @@ static int createnew(const char* name, bool apart, bool* made)
 }
 
 // Removes the file that createnew made on fd, by its handle rather than its name,
-// which may lead elsewhere by now; it goes once fd is closed.
+// which may lead elsewhere by now; it goes once fd is closed. The handle's share
+// mode keeps every other run out of it until then.
 static void drop(int fd)
 {
 	FILE_DISPOSITION_INFO gone = {TRUE};
@@ -139,67 +164,100 @@ static void drop(int fd)
 	                           sizeof gone);
 }
 
+// The file this run reads, where one is: its id by the descriptor in, or by the
+// name inname, and whether an output must be created apart from links, inname
+// being absent. *known is false where there is no such file.
+struct datafile {
+	const char* name;
+	bool known;
+	fileid id;
+	bool apart;
+};
+
 // Compared before the open, by name: the share mode that holds the file this run
 // reads would refuse this run's own open of it for writing, so that a link to it
 // that could be written, or not, is refused here. Then, once open and before it is
-// emptied (emptystream), by the file itself: with the file open on in, the file
-// inname leads to now, looked up again, and standard input, so that whatever
-// changed since the look by name is seen in the file actually open; a file this
-// open created is removed again. Where inname is absent, a link name whose file is
-// absent may lead to it, and an open would create it there; where such a link
-// leads cannot be told here, so name is opened only where a file stands, and
-// otherwise created as itself alone, never through a link, and a link that stands
-// in its place is refused. Windows shows such a link itself, wine as no file at
-// all; both keep an exclusive create from it.
-int openheldout(const char* name, int in, const char* inname)
+// emptied, by the file itself: with the file open on in, the file inname leads to
+// now, looked up again, and standard input, so that whatever changed since the
+// look by name is seen in the file actually open; a file this open created is
+// removed again. Where inname is absent, a link name whose file is absent may lead
+// to it, and an open would create it there; where such a link leads cannot be told
+// here, so name is opened only where a file stands, and otherwise created as
+// itself alone, never through a link, and a link that stands in its place is
+// refused. Windows shows such a link itself, wine as no file at all; both keep an
+// exclusive create from it. A look that fails refuses the file. Windows has no
+// rule of its own for files that others made in a shared folder, as Linux's
+// protected_regular is.
+static opened openwrite(const char* name, const datafile* in)
 {
-	fileid a, s, o;
-	bool known = in >= 0 && fdid(in, &a);
-	bool apart = false;
-	if (in < 0 && inname && !(known = nameid(inname, &a))) {
-		DWORD e = GetLastError();
-		if (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND) {
-			errno = errnoof(e);
-			return refused(refusal::inunknown);
-		}
-		apart = true;
-	}
-	bool instd = stdinid(&s);
-	if (known && nameid(name, &o) && sameid(a, o))
-		return refused(refusal::sameasin);
+	fileid s, o;
+	bool stdunknown = false;
+	bool instd = stdinid(&s, &stdunknown);
+	if (stdunknown)
+		return {-1, refusal::stdinunknown, errno};
+	if (in && in->known && nameid(name, &o) && sameid(in->id, o))
+		return {-1, refusal::sameasin, 0};
 	if (instd && nameid(name, &o) && sameid(s, o))
-		return refused(refusal::sameasstdin);
+		return {-1, refusal::sameasstdin, 0};
 	bool made = false;
 	int fd = _sopen(name, _O_WRONLY | _O_TEXT, _SH_DENYWR);
 	if (fd < 0 && errno == ENOENT) {
-		fd = createnew(name, apart, &made);
-		if (fd < 0 && errno == EEXIST)
-			return refused(refusal::sameasin);
+		fd = createnew(name, in && in->apart, &made);
+		if (fd < 0 && errno == EEXIST && in)
+			return {-1, refusal::sameasin, 0};
 	}
-	if (fd >= 0) {
-		fileid now;
-		bool got = fdid(fd, &o);
-		int why = 0;
-		if (got && known && sameid(a, o))
-			why = refused(refusal::sameasin);
-		else if (got && inname && nameid(inname, &now) && sameid(now, o))
-			why = refused(refusal::sameasin);
-		else if (got && instd && sameid(s, o))
-			why = refused(refusal::sameasstdin);
-		if (why != 0) {
-			if (made)
-				drop(fd);
-			_close(fd);
-			return why;
-		}
+	if (fd < 0)
+		return held(fd);
+	fileid now;
+	refusal why = refusal::none;
+	int err = 0;
+	if (!fdid(fd, &o)) {
+		why = refusal::unexamined;
+		err = errnoof(GetLastError());
+	} else if (in && in->known && sameid(in->id, o)) {
+		why = refusal::sameasin;
+	} else if (in && nameid(in->name, &now)) {
+		if (sameid(now, o))
+			why = refusal::sameasin;
+	} else if (in && !absent()) {
+		why = refusal::inunknown;
+		err = errnoof(GetLastError());
 	}
-	return held(fd);
+	if (why == refusal::none && instd && sameid(s, o))
+		why = refusal::sameasstdin;
+	if (why != refusal::none) {
+		if (made)
+			drop(fd);
+		_close(fd);
+		return {-1, why, err};
+	}
+	if (_chsize(fd, 0) != 0) {
+		err = errno;
+		_close(fd);
+		return {-1, refusal::none, err};
+	}
+	return {fd, refusal::none, 0};
+}
+
+opened openheldout(const char* name) { return openwrite(name, nullptr); }
+
+opened openheldoutnotsame(const char* name, int in, const char* inname)
+{
+	datafile d = {inname, false, {}, false};
+	if (in >= 0 && !(d.known = fdid(in, &d.id)))
+		return {-1, refusal::inunknown, errnoof(GetLastError())};
+	if (in < 0 && !(d.known = nameid(inname, &d.id))) {
+		if (!absent())
+			return {-1, refusal::inunknown, errnoof(GetLastError())};
+		d.apart = true;
+	}
+	return openwrite(name, &d);
 }
 
 // The stream takes the text mode of the descriptor: LF goes out as CR LF.
-FILE* emptystream(int fd) { return _chsize(fd, 0) == 0 ? _fdopen(fd, "w") : nullptr; }
+FILE* streamon(int fd) { return _fdopen(fd, "w"); }
 
-long sysread(int fd, void* buf, size_t len) { return _read(fd, buf, unsigned(len)); }
+long readsome(int fd, void* buf, size_t len) { return _read(fd, buf, unsigned(len)); }
 
 // The character pushed back after the last number is taken again and the file's
 // offset moved back over it; the stream's own fflush and fseek leave it taken. A

@@ -17,8 +17,7 @@ static FILE* createrdata() { return created(openout("rdata.txt"), "rdata.txt"); 
 int main()
 {
 	progname("numgen");
-	if (!keepstd())
-		fail("cannot open a stand-in for a closed standard stream");
+	keepstd();
 	FILE* out = createrdata();
 	readstdin(&n);
 	leaverest();

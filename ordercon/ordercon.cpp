@@ -14,8 +14,7 @@ int32_t n;
 int main()
 {
 	progname("ordercon");
-	if (!keepstd())
-		fail("cannot open a stand-in for a closed standard stream");
+	keepstd();
 	readcount(&n, cap);
 	for (int32_t i = 1; i <= n; i++)
 		readstdin(&d[i]);

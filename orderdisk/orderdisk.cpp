@@ -15,10 +15,10 @@ int32_t n;
 // only while the program waits is not used. Whether it opened matters only once a
 // value is to be read (load): with no values to read, a missing file is no failure.
 // Both files are held from then on, so that no other run writes them meanwhile.
-static infile openrdata()
+static opened openrdata()
 {
-	infile in = openin("rdata.txt");
-	reportheld(in.why, "rdata.txt");
+	opened in = openin("rdata.txt");
+	checkheld(in, "rdata.txt");
 	return in;
 }
 
@@ -27,7 +27,7 @@ static FILE* createsorted(int in)
 	return creatednotsame(openoutnotsame("sorted.txt", in, "rdata.txt"), "sorted.txt", "rdata.txt");
 }
 
-static void load(infile in)
+static void load(opened in)
 {
 	if (n < 1)
 		return;
@@ -46,9 +46,8 @@ static void store(FILE* out)
 int main()
 {
 	progname("orderdisk");
-	if (!keepstd())
-		fail("cannot open a stand-in for a closed standard stream");
-	infile in = openrdata();
+	keepstd();
+	opened in = openrdata();
 	FILE* out = createsorted(in.fd);
 	readcount(&n, cap);
 	leaverest();

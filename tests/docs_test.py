@@ -253,13 +253,18 @@ def compare(prog, code, listed, where):
 
 def windows_never(src, code):
     """Messages that Windows never gives: the stand-in for a closed standard stream,
-    since keepstd there always has one (files/winio.cpp). Checked, so that this
+    since standins there always has one, and a failed lock, since Windows holds
+    files by share modes, not locks (files/winio.cpp). Checked, so that each
     exception goes when the code changes."""
-    never = "cannot open a stand-in for a closed standard stream"
-    for name, _, body in functions(os.path.join(src, "files", "winio.cpp")):
-        if name == "keepstd" and re.findall(r"\breturn\b\s*([^;]*);", body) != ["true"]:
-            problem("files/winio.cpp: keepstd may fail on Windows, yet pkg/windows.txt is let off its message")
-    return {c for c in code if c[0] != (never,)}
+    never = ("cannot open a stand-in for a closed standard stream", "cannot lock ")
+    winio = os.path.join(src, "files", "winio.cpp")
+    for name, _, body in functions(winio):
+        if name == "standins" and re.findall(r"\breturn\b\s*([^;]*);", body) != ["true"]:
+            problem("files/winio.cpp: standins may fail on Windows, yet pkg/windows.txt is let off its message")
+    if "refusal::unlockable" in open(winio, encoding="utf-8").read():
+        problem("files/winio.cpp: a lock may fail on Windows, yet pkg/windows.txt is let off its message")
+    text = lambda c: "".join(p for p in c[0] if isinstance(p, str))
+    return {c for c in code if not text(c).startswith(never)}
 
 
 def check_paths(src):

@@ -29,10 +29,10 @@ namespace fs = std::filesystem;
 // A failed open gives no descriptor and the reason, which main reports.
 TEST(OpenIn, RefusesADirectory)
 {
-	infile dir = openin("/");
+	opened dir = openin("/");
 	EXPECT_EQ(dir.fd, -1);
 	EXPECT_EQ(dir.err, EISDIR);
-	infile absent = openin("/nonexistent/rdata.txt");
+	opened absent = openin("/nonexistent/rdata.txt");
 	EXPECT_EQ(absent.fd, -1);
 	EXPECT_EQ(absent.err, ENOENT);
 }
@@ -185,7 +185,7 @@ TEST_P(OpenOutNotSame, RefusesWhatLeadsToTheDataFile)
 	const char* kept = regular("data") ? "data" : regular("rdata.txt") ? "rdata.txt"
 	                                                                   : nullptr;
 	std::string before = kept ? slurp(kept) : "";
-	infile in = openin("rdata.txt");
+	opened in = openin("rdata.txt");
 	outfile out = openoutnotsame("sorted.txt", in.fd, "rdata.txt");
 	EXPECT_EQ(out.why, a.why);
 	EXPECT_EQ(out.err, a.err) << strerror(a.err) << ", not " << strerror(out.err);
@@ -222,7 +222,7 @@ TEST_F(Folder, DataInAFolderNotSearchable)
 	fs::create_symlink("closed/data", "rdata.txt");
 	fs::create_symlink("data2", "sorted.txt");
 	fs::permissions("closed", fs::perms::none);
-	infile in = openin("rdata.txt");
+	opened in = openin("rdata.txt");
 	EXPECT_EQ(in.err, EACCES);
 	outfile out = openoutnotsame("sorted.txt", in.fd, "rdata.txt");
 	EXPECT_EQ(out.f, nullptr);
@@ -274,7 +274,7 @@ TEST_P(OpenOutStdin, RefusesTheFileOnStandardInput)
 	ASSERT_GE(f, 0) << s.input;
 	ASSERT_EQ(dup2(f, 0), 0);
 	close(f);
-	infile in = s.apart ? openin("rdata.txt") : infile{-1, refusal::none, 0};
+	opened in = s.apart ? openin("rdata.txt") : opened{-1, refusal::none, 0};
 	outfile o = s.apart ? openoutnotsame(out, in.fd, "rdata.txt") : openout(out);
 	dup2(saved, 0);
 	close(saved);

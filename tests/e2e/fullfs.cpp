@@ -15,7 +15,8 @@
 //                      file system takes them: a name of the mount leads to the file
 //                      of STORE whose name differs from it in case alone, where no
 //                      file has the name itself; implies --ino, as one file has one
-//                      inode whatever name it is reached by
+//                      inode whatever name it is reached by, and one lock: a lock
+//                      is taken on the file of STORE itself
 //   --hold=NAME,AFTER,FIFO
 //                      the first look-up of the path NAME (such as /b) that comes
 //                      after a look-up of the path AFTER waits, logged as "held
@@ -26,7 +27,9 @@
 // It
 // runs in the foreground, one request at a time, until MOUNT is unmounted or it gets
 // SIGTERM (the test's end, or the test's death); auto_unmount unmounts it even if
-// it is killed.
+// it is killed. A file removed while it is open goes at once (hard_remove), as on a
+// file system of the kernel's, rather than hidden under another name until it is
+// closed.
 
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
@@ -38,6 +41,7 @@
 #include <fcntl.h>
 #include <string>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -152,6 +156,7 @@ void* oninit(fuse_conn_info*, fuse_config* cfg)
 	cfg->entry_timeout = 0;
 	cfg->negative_timeout = 0;
 	cfg->use_ino = ino;
+	cfg->hard_remove = 1;
 	return nullptr;
 }
 
@@ -254,6 +259,13 @@ int onrelease(const char*, fuse_file_info* fi)
 	return 0;
 }
 
+// With --fold, a lock is taken on the file of STORE itself, so that one file holds
+// one lock whatever name it was opened by (the kernel's own locks belong to each
+// name of the mount, which this file system shows as a file of its own). Only the
+// non-blocking locks of the programs come here: one that waited would stop the
+// whole file system.
+int onflock(const char*, fuse_file_info* fi, int op) { return flock(of(fi)->fd, op) == 0 ? 0 : -errno; }
+
 int onunlink(const char* path) { return unlinkat(store, under(path).c_str(), 0) == 0 ? 0 : -errno; }
 
 int onutimens(const char* path, const timespec tv[2], fuse_file_info*)
@@ -328,6 +340,8 @@ int main(int argc, char** argv)
 	ops.flush = onflush;
 	ops.release = onrelease;
 	ops.unlink = onunlink;
+	if (folding)
+		ops.flock = onflock;
 	ops.utimens = onutimens;
 	ops.chmod = onchmod;
 	ops.symlink = onsymlink;

@@ -350,6 +350,11 @@ static Child spawn(const std::vector<std::string>& args, const fs::path& cwd, co
 			if (setrlimit(RLIMIT_NOFILE, &rl) != 0)
 				die("setrlimit");
 		}
+		if (o.size_limit > 0) {
+			rlimit rl{rlim_t(o.size_limit), rlim_t(o.size_limit)};
+			if (setrlimit(RLIMIT_FSIZE, &rl) != 0)
+				die("setrlimit");
+		}
 		std::vector<char*> argv;
 		for (auto& a : args)
 			argv.push_back(const_cast<char*>(a.c_str()));

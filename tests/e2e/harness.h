@@ -44,6 +44,7 @@ struct Options {
 	std::string stdout_path;        // standard output written to this file, created or emptied, instead of the pipe
 	long stack_limit = 0;           // RLIMIT_STACK in bytes for the child, 0 to leave it
 	long files_limit = 0;           // RLIMIT_NOFILE for the child, 0 to leave it
+	long size_limit = 0;            // RLIMIT_FSIZE in bytes for the child (ulimit -f), 0 to leave it
 	bool nobody = false;            // run as the user nobody where the test runs as root (see reachable)
 	bool nodev = false;             // run with an empty /dev, in a mount namespace of its own (see nodev)
 	std::vector<std::string> args;  // command-line arguments

@@ -376,15 +376,7 @@ TEST_P(SameFileRace, ChangeDuringTheOpenIsSeen)
 	case Act::RelinkData:
 		EXPECT_EQ(slurp(store() / "old"), text);
 		EXPECT_EQ(slurp(store() / "rdata.txt"), "");
-		if (windows()) {
-			// Under wine the removal by handle (the delete disposition) leaves this
-			// file here, though the same call removes a file made in a small program
-			// on this mount, with a second name made meanwhile too: the file stays,
-			// empty, and nothing is lost.
-			EXPECT_EQ(names(store()), (std::vector<std::string>{"old", "rdata.txt", "sorted.txt"}));
-		} else {
-			EXPECT_EQ(names(store()), (std::vector<std::string>{"old", "rdata.txt"})) << "sorted.txt was left made";
-		}
+		EXPECT_EQ(names(store()), (std::vector<std::string>{"old", "rdata.txt"})) << "sorted.txt was left made";
 		break;
 	case Act::MoveFolderIn:
 		EXPECT_EQ(names(store() / "nodir"), std::vector<std::string>{"x"});

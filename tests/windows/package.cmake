@@ -137,7 +137,8 @@ endif()
 # Every message of the sources: the literal of each fail, failc and failx call,
 # with an example in place of each %s and %ld, on a line of README.txt after the
 # program's name. The stand-in for a closed standard stream is never missing on
-# Windows (keepstd), and its message never given there.
+# Windows (standins), and a lock never fails there (files hold by share modes):
+# those messages are never given there.
 file(GLOB sources ${SOURCE}/*/*.cpp ${SOURCE}/*/*.h)
 set(messages)
 foreach(f IN LISTS sources)
@@ -156,7 +157,7 @@ if(k LESS 10)
 	message(FATAL_ERROR "found only ${k} messages in the sources: ${messages}")
 endif()
 foreach(m IN LISTS messages)
-	if(m STREQUAL "cannot open a stand-in for a closed standard stream")
+	if(m STREQUAL "cannot open a stand-in for a closed standard stream" OR m STREQUAL "cannot lock %s")
 		continue()
 	endif()
 	string(REGEX REPLACE "([][.*+?^$()|\\\\])" "\\\\\\1" re "${m}")
