@@ -12,13 +12,13 @@
 #endif
 
 // The kernel is chosen once, at the first call, by the stub of cpu.h, from the
-// list in kernels.cpp. The pointer is defined here, beside the one call through it
+// list of kernels.h. The pointer is defined here, beside the one call through it
 // that quicksort makes, so that the compiler reaches it directly.
 static int32_t choose(int32_t l, int32_t r)
 {
 	const kernel& k = firstthatruns(kernels, nkernels);
-	chosensortgroup = k.code.sortgroup;
-	chosenkernel = k.code.partition;
+	chosensortgroup = k.code->sortgroup;
+	chosenkernel = k.code->partition;
 	return chosenkernel(l, r);
 }
 
