@@ -1,6 +1,8 @@
 // The AVX2 kernel, on x86-64 processors that hasavx2 (cpu/cpu.h) finds: vectors of
 // eight slots, the whole file inside one AVX2 target region.
 
+#if defined(__x86_64__)
+
 #include "../blocks.h"
 #include "../kernels.h"
 
@@ -8,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__)
 #include <immintrin.h>
 
 #include "cpu/cpu.h"

@@ -4,6 +4,8 @@
 // of the body's finish itself, and it pairs the stops of a vector at each end
 // directly on the ranges where that beats the blocks (avx512-pairing-inl.h).
 
+#if defined(__x86_64__)
+
 #include "../blocks.h"
 #include "../kernels.h"
 
@@ -11,7 +13,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__)
 #include <immintrin.h>
 
 #include "cpu/bits.h"

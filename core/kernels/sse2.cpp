@@ -1,6 +1,8 @@
 // The SSE2 kernel, on every x86-64 processor: vectors of four slots in the
 // baseline instructions, so that it needs no target region and no test.
 
+#if defined(__x86_64__)
+
 #include "../blocks.h"
 #include "../kernels.h"
 
@@ -8,7 +10,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__)
 #include <emmintrin.h>
 
 namespace sse2 {
