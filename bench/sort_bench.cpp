@@ -162,10 +162,10 @@ void run(benchmark::State& st, int k, const sorter& s, const kernel* with)
 		st.SkipWithError("this processor does not run this kernel");
 		return;
 	}
-	int32_t (*saved)(int32_t, int32_t) = chosenkernel;
+	int32_t (*saved)(int32_t, int32_t) = chosenpartition;
 	decltype(chosensortgroup) savedsortgroup = chosensortgroup;
 	if (with) {
-		chosenkernel = with->code->partition;
+		chosenpartition = with->code->partition;
 		chosensortgroup = with->code->sortgroup;
 	}
 	std::vector<std::vector<int32_t>> tables = {v};
@@ -181,7 +181,7 @@ void run(benchmark::State& st, int k, const sorter& s, const kernel* with)
 		benchmark::DoNotOptimize(d);
 		benchmark::ClobberMemory();
 	}
-	chosenkernel = saved;
+	chosenpartition = saved;
 	chosensortgroup = savedsortgroup;
 	if (!std::is_sorted(d + 1, d + cap + 1))
 		st.SkipWithError("not sorted");

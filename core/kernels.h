@@ -37,6 +37,6 @@ extern const size_t nkernels;
 // The partition function that partition and quicksort call. It starts as a stub
 // that sets it to the first kernel of the list that this processor runs, on the
 // first call; the tests and benchmarks set it themselves.
-extern int32_t (*chosenkernel)(int32_t l, int32_t r);
+extern int32_t (*chosenpartition)(int32_t l, int32_t r);
 // The sortgroup of the kernel chosen, set with it; none (the plain loop) until then.
 extern void (*chosensortgroup)(const leafrange* group);

@@ -19,21 +19,21 @@ static void choosekernel()
 {
 	const kernel& k = firstthatruns(kernels, nkernels);
 	chosensortgroup = k.code->sortgroup;
-	chosenkernel = k.code->partition;
+	chosenpartition = k.code->partition;
 }
 
 static int32_t choose(int32_t l, int32_t r)
 {
 	choosekernel();
-	return chosenkernel(l, r);
+	return chosenpartition(l, r);
 }
 
-int32_t (*chosenkernel)(int32_t l, int32_t r) = choose;
+int32_t (*chosenpartition)(int32_t l, int32_t r) = choose;
 void (*chosensortgroup)(const leafrange* group) = nullptr;
 
 int32_t partition(int32_t l, int32_t r)
 {
-	return chosenkernel(l, r);
+	return chosenpartition(l, r);
 }
 
 // quicksort's scheme, for the recursion over leaves and for the one over the
@@ -56,7 +56,7 @@ static inline void splitrange(int32_t& l, int32_t& r)
 }
 
 // The recursion of quicksort over leaves by the plain loop: it stays in this small
-// function, with no call through chosenkernel and no frame of the block partition
+// function, with no call through chosenpartition and no frame of the block partition
 // for each of the many short ranges. A part of one slot is sorted and one of two is
 // split in closed form without a call, which would cost more here than either
 // (doc/tuning.md).
@@ -123,10 +123,11 @@ static void sortrange(int32_t l, int32_t r)
 // sorted values 1 % (doc/tuning.md).
 static bool tabled;
 
-// Leaves wait until groupsize of them can go to the table at once. Nothing else
-// touches their slots, and quicksort sorts them before it returns.
+// Leaves wait until groupsize of them can go to the table at once: the first
+// npending of pending. Nothing else touches their slots, and quicksort sorts them
+// before it returns.
 static leafrange pending[groupsize];
-static int32_t held;
+static int32_t npending;
 
 // Whether the leaf from l on looks in order: its first five slots, in one compare
 // of four pairs. Only kernels of x86-64 have a table; elsewhere nothing calls this.
@@ -141,7 +142,7 @@ static inline bool looksinorder(int32_t l)
 #endif
 }
 
-// A leaf the way of the last one looked at: to the plain loop, or held for the
+// A leaf the way of the last one looked at: to the plain loop, or to wait for the
 // table.
 static inline void tableleaf(int32_t l, int32_t r)
 {
@@ -149,10 +150,10 @@ static inline void tableleaf(int32_t l, int32_t r)
 		leafsort(l, r);
 		return;
 	}
-	pending[held++] = {l, r};
-	if (held == groupsize) {
+	pending[npending++] = {l, r};
+	if (npending == groupsize) {
 		chosensortgroup(pending);
-		held = 0;
+		npending = 0;
 	}
 }
 
@@ -164,23 +165,23 @@ __attribute__((noinline)) static void lookedleaf(int32_t l, int32_t r)
 	tableleaf(l, r);
 }
 
-// The leaves held, if any are, sorted: the first given again in the places of
+// The leaves still waiting, if any are, sorted: the first given again in the places of
 // those that never came.
-static void finishheld()
+static void sortpending()
 {
-	if (held == 0)
+	if (npending == 0)
 		return;
-	for (int32_t i = held; i < groupsize; i++)
+	for (int32_t i = npending; i < groupsize; i++)
 		pending[i] = pending[0];
 	chosensortgroup(pending);
-	held = 0;
+	npending = 0;
 }
 
 // The recursion is chosen here, once a sort: with the table where the chosen kernel
 // has one, else every leaf by the plain loop.
 void quicksort(int32_t l, int32_t r)
 {
-	if (chosenkernel == choose)
+	if (chosenpartition == choose)
 		choosekernel();
 	if (!chosensortgroup) {
 		sortrange<leafsort, leafsort>(l, r);
@@ -188,5 +189,5 @@ void quicksort(int32_t l, int32_t r)
 	}
 	tabled = false;
 	sortrange<tableleaf, lookedleaf>(l, r);
-	finishheld();
+	sortpending();
 }

@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		const kernel& kern = kernels[i];
 		if (!kern.runs())
 			continue;
-		chosenkernel = kern.code->partition;
+		chosenpartition = kern.code->partition;
 		chosensortgroup = kern.code->sortgroup;
 		std::copy(start.begin(), start.end(), d);
 		guard(l, r);
