@@ -11,27 +11,52 @@
 #include <emmintrin.h>
 #endif
 
-// The kernel is chosen once, at the first call, by the stub of cpu.h, from the
-// list in kernels.cpp. The pointer is defined here, beside the one call through it
-// that quicksort makes, so that the compiler reaches it directly.
-static int32_t choose(int32_t l, int32_t r)
+// The kernel is chosen once, at the first call of partition or quicksort, from the
+// list of kernels.h: partition's by the stub of cpu.h, quicksort's before it
+// chooses its recursion. The pointer is defined here, beside the one call through
+// it that quicksort makes, so that the compiler reaches it directly.
+static void choosekernel()
 {
 	const kernel& k = firstthatruns(kernels, nkernels);
-	chosensortgroup = k.code.sortgroup;
-	chosenkernel = k.code.partition;
-	return chosenkernel(l, r);
+	chosensortgroup = k.code->sortgroup;
+	chosenpartition = k.code->partition;
 }
 
-int32_t (*chosenkernel)(int32_t l, int32_t r) = choose;
+static int32_t choose(int32_t l, int32_t r)
+{
+	choosekernel();
+	return chosenpartition(l, r);
+}
+
+int32_t (*chosenpartition)(int32_t l, int32_t r) = choose;
 void (*chosensortgroup)(const leafrange* group) = nullptr;
 
 int32_t partition(int32_t l, int32_t r)
 {
-	return chosenkernel(l, r);
+	return chosenpartition(l, r);
+}
+
+// quicksort's scheme, for the recursion over leaves and for the one over the
+// ranges above them: l..r is split by split, the shorter part is sorted by a call
+// of shorter, and l..r becomes the longer part, which the caller's loop goes on
+// with. The depth of recursion thus stays below log2 of the length, even for
+// arrangements that defeat the middle-slot pivot and split off one slot at a time.
+// The final table is the same whichever part is finished first.
+template <int32_t (*split)(int32_t l, int32_t r), void (*shorter)(int32_t l, int32_t r)>
+static inline void splitrange(int32_t& l, int32_t& r)
+{
+	int32_t p = split(l, r);
+	if (p - l < r - p) {
+		shorter(l, p);
+		l = p + 1;
+	} else {
+		shorter(p + 1, r);
+		r = p;
+	}
 }
 
 // The recursion of quicksort over leaves by the plain loop: it stays in this small
-// function, with no call through chosenkernel and no frame of the block partition
+// function, with no call through chosenpartition and no frame of the block partition
 // for each of the many short ranges. A part of one slot is sorted and one of two is
 // split in closed form without a call, which would cost more here than either
 // (doc/tuning.md).
@@ -49,24 +74,48 @@ static inline void leafsortshorter(int32_t l, int32_t r)
 
 static void leafsort(int32_t l, int32_t r)
 {
-	while (r - l > 1) {
-		int32_t p = scalarpartition(l, r);
-		if (p - l < r - p) {
-			leafsortshorter(l, p);
-			l = p + 1;
-		} else {
-			leafsortshorter(p + 1, r);
-			r = p;
-		}
-	}
+	while (r - l > 1)
+		splitrange<scalarpartition, leafsortshorter>(l, r);
 	if (r - l == 1)
 		twoslots(l);
 }
 
-#if defined(__x86_64__)
-// A leaf of leafmin slots or more goes to the chosen kernel's table, where it has
-// one (leaves.h), unless it looks in order: the plain loop's branches are then all
-// predicted, and it is the faster. Either way makes the same splits.
+// The ranges above the leaves, split by partition. Each leaf goes to leaf, the
+// shorter part that a split leaves, when it is a leaf of leafmin slots or more, to
+// shortleaf; the shorter leaves to leafsort. A leaf goes to its leaf sort without
+// a call of sortrange first.
+template <void (*leaf)(int32_t l, int32_t r), void (*shortleaf)(int32_t l, int32_t r)>
+static void sortrange(int32_t l, int32_t r);
+
+template <void (*leaf)(int32_t l, int32_t r), void (*shortleaf)(int32_t l, int32_t r)>
+static inline void sortshorter(int32_t l, int32_t r)
+{
+	if (!isleaf(l, r))
+		sortrange<leaf, shortleaf>(l, r);
+	else if (r - l == 1)
+		twoslots(l);
+	else if (r - l >= leafmin - 1)
+		shortleaf(l, r);
+	else if (r - l > 1)
+		leafsort(l, r);
+}
+
+template <void (*leaf)(int32_t l, int32_t r), void (*shortleaf)(int32_t l, int32_t r)>
+static void sortrange(int32_t l, int32_t r)
+{
+	while (l < r) {
+		if (isleaf(l, r)) {
+			leaf(l, r);
+			return;
+		}
+		splitrange<partition, sortshorter<leaf, shortleaf>>(l, r);
+	}
+}
+
+// The leaves by the chosen kernel's table, where it has one (leaves.h): a leaf of
+// leafmin slots or more goes to the table unless it looks in order, when the plain
+// loop's branches are all predicted and it is the faster. Either way makes the
+// same splits.
 //
 // Only the shorter part of a range is looked at; the longer goes the way of the
 // last one looked at, its sibling as a rule: the two halves of a range in order are
@@ -74,107 +123,71 @@ static void leafsort(int32_t l, int32_t r)
 // sorted values 1 % (doc/tuning.md).
 static bool tabled;
 
-// Leaves wait until groupsize of them can go to the table at once. Nothing else
-// touches their slots, and quicksort sorts them before it returns.
+// Leaves wait until groupsize of them can go to the table at once: the first
+// npending of pending. Nothing else touches their slots, and quicksort sorts them
+// before it returns.
 static leafrange pending[groupsize];
-static int32_t held;
+static int32_t npending;
 
 // Whether the leaf from l on looks in order: its first five slots, in one compare
-// of four pairs.
+// of four pairs. Only kernels of x86-64 have a table; elsewhere nothing calls this.
 static inline bool looksinorder(int32_t l)
 {
+#if defined(__x86_64__)
 	__m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + l));
 	__m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + l + 1));
 	return _mm_movemask_epi8(_mm_cmpgt_epi32(a, b)) == 0;
+#else
+	return d[l] <= d[l + 1] && d[l + 1] <= d[l + 2] && d[l + 2] <= d[l + 3] && d[l + 3] <= d[l + 4];
+#endif
 }
 
-template <bool look>
-static inline void leaf(int32_t l, int32_t r)
+// A leaf the way of the last one looked at: to the plain loop, or to wait for the
+// table.
+static inline void tableleaf(int32_t l, int32_t r)
 {
-	if (look)
-		tabled = chosensortgroup && !looksinorder(l);
 	if (r - l < leafmin - 1 || !tabled) {
 		leafsort(l, r);
 		return;
 	}
-	pending[held++] = {l, r};
-	if (held == groupsize) {
+	pending[npending++] = {l, r};
+	if (npending == groupsize) {
 		chosensortgroup(pending);
-		held = 0;
+		npending = 0;
 	}
 }
 
-// The leaves held, if any are, sorted: the first given again in the places of
-// those that never came.
-static void finishheld()
-{
-	if (held == 0)
-		return;
-	for (int32_t i = held; i < groupsize; i++)
-		pending[i] = pending[0];
-	chosensortgroup(pending);
-	held = 0;
-}
-#else
-template <bool look>
-static inline void leaf(int32_t l, int32_t r)
-{
-	leafsort(l, r);
-}
-#endif
-
-// A leaf looked at, kept out of the loop of quicksort.
+// A leaf looked at, then taken the way the look says; kept out of the loop of
+// quicksort.
 __attribute__((noinline)) static void lookedleaf(int32_t l, int32_t r)
 {
-	leaf<true>(l, r);
+	tabled = !looksinorder(l);
+	tableleaf(l, r);
 }
 
-static void sortrange(int32_t l, int32_t r);
-
-// The shorter part that partition leaves, sorted: a leaf goes to its leaf sort
-// without a call of sortrange first.
-static inline void sortshorter(int32_t l, int32_t r)
+// The leaves still waiting, if any are, sorted: the first given again in the places of
+// those that never came.
+static void sortpending()
 {
-	if (!isleaf(l, r))
-		sortrange(l, r);
-	else if (r - l == 1)
-		twoslots(l);
-	else if (r - l >= leafmin - 1)
-		lookedleaf(l, r);
-	else if (r - l > 1)
-		leafsort(l, r);
+	if (npending == 0)
+		return;
+	for (int32_t i = npending; i < groupsize; i++)
+		pending[i] = pending[0];
+	chosensortgroup(pending);
+	npending = 0;
 }
 
-// quicksort's recursion. Every range is split by partition, but only the shorter part is sorted by a
-// recursive call; the loop goes on with the longer one. The depth of recursion thus
-// stays below log2 of the length, even for arrangements that defeat the middle-slot
-// pivot and split off one slot at a time. The final table is the same whichever part
-// is finished first.
-static void sortrange(int32_t l, int32_t r)
-{
-	while (l < r) {
-		if (isleaf(l, r)) {
-			leaf<false>(l, r);
-			return;
-		}
-		int32_t p = partition(l, r);
-		if (p - l < r - p) {
-			sortshorter(l, p);
-			l = p + 1;
-		} else {
-			sortshorter(p + 1, r);
-			r = p;
-		}
-	}
-}
-
+// The recursion is chosen here, once a sort: with the table where the chosen kernel
+// has one, else every leaf by the plain loop.
 void quicksort(int32_t l, int32_t r)
 {
-#if defined(__x86_64__)
+	if (chosenpartition == choose)
+		choosekernel();
+	if (!chosensortgroup) {
+		sortrange<leafsort, leafsort>(l, r);
+		return;
+	}
 	tabled = false;
-#endif
-	sortrange(l, r);
-#if defined(__x86_64__)
-	finishheld();
-#endif
+	sortrange<tableleaf, lookedleaf>(l, r);
+	sortpending();
 }

@@ -102,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		const kernel& kern = kernels[i];
 		if (!kern.runs())
 			continue;
-		chosenkernel = kern.code.partition;
-		chosensortgroup = kern.code.sortgroup;
+		chosenpartition = kern.code->partition;
+		chosensortgroup = kern.code->sortgroup;
 		std::copy(start.begin(), start.end(), d);
 		guard(l, r);
 		int32_t j = partition(l, r);

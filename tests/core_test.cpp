@@ -51,15 +51,15 @@ protected:
 		const kernel& k = first(this->GetParam());
 		if (!k.runs())
 			GTEST_SKIP() << "this processor does not run the " << k.name << " kernel";
-		saved = chosenkernel;
+		saved = chosenpartition;
 		savedsortgroup = chosensortgroup;
-		chosenkernel = k.code.partition;
-		chosensortgroup = k.code.sortgroup;
+		chosenpartition = k.code->partition;
+		chosensortgroup = k.code->sortgroup;
 	}
 	void TearDown() override
 	{
 		if (saved) {
-			chosenkernel = saved;
+			chosenpartition = saved;
 			chosensortgroup = savedsortgroup;
 		}
 	}
@@ -391,8 +391,8 @@ TEST(Dispatch, ChoosesFirstThatRuns)
 	EXPECT_EQ(partition(1, 3), 1);
 	const kernel* k = std::find_if(allkernels, endkernels, [](const kernel& x) { return x.runs(); });
 	ASSERT_NE(k, endkernels);
-	EXPECT_EQ(chosenkernel, k->code.partition) << "expected the " << k->name << " kernel";
-	EXPECT_EQ(chosensortgroup, k->code.sortgroup) << "expected the " << k->name << " kernel's leaves";
+	EXPECT_EQ(chosenpartition, k->code->partition) << "expected the " << k->name << " kernel";
+	EXPECT_EQ(chosensortgroup, k->code->sortgroup) << "expected the " << k->name << " kernel's leaves";
 	EXPECT_STREQ(endkernels[-1].name, "portable");
 	EXPECT_TRUE(endkernels[-1].runs());
 }
