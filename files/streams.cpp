@@ -19,7 +19,7 @@ long sysread(int fd, void* buf, size_t len) { return readsome(fd, buf, len); }
 
 void leaverest() { syncin(stdin); }
 
-void writefailed(const char* name) { failc(errno != 0 ? errno : EIO, "error writing %s", name); }
+void writefailed(const char* name) { failc(lasterrno(), "error writing %s", name); }
 
 // Some file systems (network shares, FUSE) take writes into a cache and report a
 // full disk or quota only when the file is closed, so the close is checked too: an
