@@ -40,7 +40,14 @@ function(order_target t)
 		# A stock Windows has no libstdc++ or libgcc DLLs: link them in. The
 		# linker's time of day stays out of the header, so that two builds give
 		# the same program, and the ZIP the same bytes.
-		target_link_options(${t} PRIVATE -static LINKER:--no-insert-timestamp)
+		# The header asks for Windows 8 (6.2), which an older Windows refuses to
+		# start with its own message: the programs import calls of Vista
+		# (GetFileInformationByHandleEx, SetFileInformationByHandle), and every
+		# same-file check asks the former for a file's 128-bit id (FileIdInfo),
+		# which Windows 8 brought; before it each such check would fail.
+		target_link_options(${t} PRIVATE -static LINKER:--no-insert-timestamp
+			LINKER:--major-os-version=6,--minor-os-version=2
+			LINKER:--major-subsystem-version=6,--minor-subsystem-version=2)
 	endif()
 endfunction()
 
