@@ -358,7 +358,7 @@ static Child spawn(const std::vector<std::string>& args, const fs::path& cwd, co
 			if (setrlimit(RLIMIT_STACK, &rl) != 0)
 				die("setrlimit");
 		}
-		if (o.nodev && !emptydev())
+		if (o.nodev && emptydev() != 0)
 			die("an empty /dev");
 		if (o.nobody && geteuid() == 0 &&
 		    (setgroups(0, nullptr) != 0 || setgid(nobodyid) != 0 || setuid(nobodyid) != 0))
