@@ -112,6 +112,12 @@ function(order_windows target testprefix toolchain zip)
 			-DOBJDUMP=${ORDER_MINGW_OBJDUMP} -DSTRINGS=${ORDER_MINGW_STRINGS}
 			-P ${CMAKE_CURRENT_LIST_DIR}/package.cmake)
 
+	add_test(NAME ${testprefix}fullcreate
+		COMMAND ${CMAKE_COMMAND} -E env ${wineenv} ${CMAKE_COMMAND} -DWINE=${ORDER_WINE} -DSETARCH=${ORDER_SETARCH}
+			-DWINBIN=${win}/bin -DBIN=${PROJECT_BINARY_DIR}/bin -DOUT=${CMAKE_CURRENT_BINARY_DIR}/${target}-fullcreate
+			-P ${CMAKE_CURRENT_LIST_DIR}/fullcreate.cmake)
+	set_tests_properties(${testprefix}fullcreate PROPERTIES FIXTURES_REQUIRED wineprefix SKIP_REGULAR_EXPRESSION "skipped: ")
+
 	gtest_discover_tests(e2e
 		TEST_PREFIX "${testprefix}"
 		EXTRA_ARGS --bin=${win}/bin --exe=.exe --runner=${ORDER_WINE} --eol=crlf --fixed-layout ${envargs}
