@@ -85,4 +85,9 @@ foreach(name IN LISTS names)
 	string(APPEND sums "${hash}  ${name}\n")
 endforeach()
 file(WRITE ${OUT}/SHA256SUMS "${sums}")
+# Mode 644 for all, whatever the umask of the builds that made them: the folder
+# is what is handed out.
+foreach(name IN LISTS names ITEMS SHA256SUMS)
+	file(CHMOD ${OUT}/${name} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endforeach()
 message(STATUS "release in ${OUT}:\n${sums}")
