@@ -130,7 +130,9 @@ endif()
 # still loads at a random address) where the C library is built for it, which
 # needs its start file rcrt1.o; Debian 12's glibc has it for x86-64 and arm64, not
 # for s390x, whose programs are linked static at a fixed address (-static
-# -no-pie). Either way the hardening above stays, RELRO and BIND_NOW included.
+# -no-pie). Either way the hardening above stays, RELRO included; BIND_NOW binds
+# what a static-pie program relocates at start, and a program at a fixed address
+# has nothing to bind.
 if(ORDER_STATIC AND NOT WIN32)
 	set(CMAKE_REQUIRED_LINK_OPTIONS -fPIE -static-pie)
 	check_cxx_source_compiles("int main() { return 0; }" ORDER_HAS_STATIC_PIE)
