@@ -5,6 +5,7 @@
 option(ORDER_WERROR "Treat compiler warnings as errors" OFF)
 option(ORDER_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer, no recovery" OFF)
 option(ORDER_FUZZ "Build the libFuzzer targets in fuzz/, and every target instrumented for them (clang only)" OFF)
+option(ORDER_STATIC "Link the Linux programs static, position independent where the C library can (the tarballs' build)" OFF)
 option(ORDER_HARDEN "Harden the Linux programs as the strictest distributions build their packages: stack protector, fortified C library calls, stack clash and control-flow protection, PIE, full RELRO and BIND_NOW" ON)
 
 function(order_target t)
@@ -32,12 +33,21 @@ function(order_target t)
 	endif()
 	if(ORDER_HARDEN AND NOT WIN32)
 		order_harden(${t})
+	elseif(ORDER_STATIC AND NOT WIN32)
+		target_link_options(${t} PRIVATE ${ORDER_STATIC_LINK})
 	endif()
 	if(MINGW)
 		# A stock Windows has no libstdc++ or libgcc DLLs: link them in. The
 		# linker's time of day stays out of the header, so that two builds give
 		# the same program, and the ZIP the same bytes.
-		target_link_options(${t} PRIVATE -static LINKER:--no-insert-timestamp)
+		# The header asks for Windows 8 (6.2), which an older Windows refuses to
+		# start with its own message: the programs import calls of Vista
+		# (GetFileInformationByHandleEx, SetFileInformationByHandle), and every
+		# same-file check asks the former for a file's 128-bit id (FileIdInfo),
+		# which Windows 8 brought; before it each such check would fail.
+		target_link_options(${t} PRIVATE -static LINKER:--no-insert-timestamp
+			LINKER:--major-os-version=6,--minor-os-version=2
+			LINKER:--major-subsystem-version=6,--minor-subsystem-version=2)
 	endif()
 endfunction()
 
@@ -114,13 +124,38 @@ int main() { return 0; }
 	message(STATUS "Hardening: _FORTIFY_SOURCE=${ORDER_FORTIFY_LEVEL} ${ORDER_HARDEN_FLAGS}")
 endif()
 
+# The tarballs' programs, which run on any Linux kernel of their processor whatever
+# C library it has, or none: the C and C++ libraries linked in. Static and position
+# independent (-static-pie: the program relocates itself at start, so that it
+# still loads at a random address) where the C library is built for it, which
+# needs its start file rcrt1.o; Debian 12's glibc has it for x86-64 and arm64, not
+# for s390x, whose programs are linked static at a fixed address (-static
+# -no-pie). Either way the hardening above stays, RELRO included; BIND_NOW binds
+# what a static-pie program relocates at start, and a program at a fixed address
+# has nothing to bind.
+if(ORDER_STATIC AND NOT WIN32)
+	set(CMAKE_REQUIRED_LINK_OPTIONS -fPIE -static-pie)
+	check_cxx_source_compiles("int main() { return 0; }" ORDER_HAS_STATIC_PIE)
+	unset(CMAKE_REQUIRED_LINK_OPTIONS)
+	if(ORDER_HAS_STATIC_PIE)
+		set(ORDER_STATIC_LINK -static-pie)
+	else()
+		set(ORDER_STATIC_LINK -static -no-pie)
+	endif()
+	message(STATUS "Programs linked ${ORDER_STATIC_LINK}")
+endif()
+
 function(order_harden t)
 	target_compile_options(${t} PRIVATE -fstack-protector-strong -fPIE)
 	if(NOT ORDER_SANITIZE AND NOT ORDER_FUZZ)
 		target_compile_options(${t} PRIVATE ${ORDER_HARDEN_FLAGS}
 			"$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=$<IF:$<BOOL:$<TARGET_PROPERTY:ORDER_FORTIFY_LEVEL>>,$<TARGET_PROPERTY:ORDER_FORTIFY_LEVEL>,${ORDER_FORTIFY_LEVEL}>>")
 	endif()
-	target_link_options(${t} PRIVATE -pie LINKER:-z,relro,-z,now)
+	if(ORDER_STATIC)
+		target_link_options(${t} PRIVATE ${ORDER_STATIC_LINK} LINKER:-z,relro,-z,now)
+	else()
+		target_link_options(${t} PRIVATE -pie LINKER:-z,relro,-z,now)
+	endif()
 endfunction()
 
 # Tests that cannot be built here, for the reason why (the packages to install in

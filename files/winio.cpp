@@ -46,14 +46,33 @@ static opened held(int fd)
 // the C library's own "r" streams.
 opened openheldin(const char* name) { return held(_sopen(name, _O_RDONLY | _O_TEXT, _SH_DENYWR)); }
 
-// The error number for a failure of a look-up that the C library did not make. A
-// chain of too many links gives EMLINK ("Too many links"): the C library has no
+// The error number for a failure of a look-up or a creation that the C library did
+// not make, as the C library's own table gives it for the errors these calls meet:
+// a creation on a full disk says "No space left on device", as a write there does.
+// A chain of too many links gives EMLINK ("Too many links"): the C library has no
 // text for ELOOP.
 static int errnoof(DWORD e)
 {
 	switch (e) {
 	case ERROR_ACCESS_DENIED:
+	case ERROR_WRITE_PROTECT:
+	case ERROR_SHARING_VIOLATION:
+	case ERROR_LOCK_VIOLATION:
 		return EACCES;
+	case ERROR_FILE_NOT_FOUND:
+	case ERROR_PATH_NOT_FOUND:
+	case ERROR_INVALID_DRIVE:
+	case ERROR_BAD_NETPATH:
+	case ERROR_BAD_NET_NAME:
+		return ENOENT;
+	case ERROR_DISK_FULL:
+	case ERROR_HANDLE_DISK_FULL:
+		return ENOSPC;
+	case ERROR_TOO_MANY_OPEN_FILES:
+		return EMFILE;
+	case ERROR_NOT_ENOUGH_MEMORY:
+	case ERROR_OUTOFMEMORY:
+		return ENOMEM;
 	case ERROR_CANT_RESOLVE_FILENAME:
 		return EMLINK;
 	case ERROR_FILENAME_EXCED_RANGE:

@@ -14,6 +14,12 @@ if(CPACK_GENERATOR STREQUAL "DEB")
 	include(${CMAKE_CURRENT_LIST_DIR}/debfields.cmake)
 endif()
 
+# A ZIP entry's time is a DOS time, a date and a time of day with no zone, which
+# libarchive takes from the file's time in the local zone: fixed to UTC for this
+# run of cpack, so that the ZIP is the same wherever it is made. The Debian
+# package's tar members carry seconds since the epoch and need no zone.
+set(ENV{TZ} UTC0)
+
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
 	return()
 endif()

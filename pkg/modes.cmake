@@ -25,8 +25,12 @@ if(NOT DEFINED CPACK_PACKAGE_FILES)
 	return()
 endif()
 
-# Once the packages are final, their checksums beside them (sums.cmake).
+# Once the packages are final, their checksums beside them (sums.cmake); a ZIP's
+# owner first made root's, whoever packed it (zipowner.cmake).
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
+	if(CPACK_GENERATOR STREQUAL "ZIP")
+		include(${CMAKE_CURRENT_LIST_DIR}/zipowner.cmake)
+	endif()
 	include(${CMAKE_CURRENT_LIST_DIR}/sums.cmake)
 	return()
 endif()

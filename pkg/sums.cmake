@@ -9,6 +9,11 @@ cmake_minimum_required(VERSION 3.25)
 
 set(lines "")
 foreach(f IN LISTS CPACK_PACKAGE_FILES)
+	# The External generator's description of the install, beside the tarball it
+	# runs pkg/tarball.cmake for, is no package.
+	if(f MATCHES "\\.json$")
+		continue()
+	endif()
 	file(SHA256 "${f}" hash)
 	get_filename_component(name "${f}" NAME)
 	string(APPEND lines "${hash}  ${name}\n")

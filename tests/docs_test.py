@@ -3,7 +3,9 @@
 
 Messages: every line that a program can print on failure, found in the sources,
 must stand with the same words in its program's manual page (man/PROG.1, under
-DIAGNOSTICS, as ".It Sy PROG: message") and in the Windows users' text
+DIAGNOSTICS, in its list of the kind -diag as ".It PROG: message", where REASON
+and N stand as written, a -diag head being no place for macros, and the text
+around names them with Ar) and in the Windows users' text
 (pkg/windows.txt, a line "PROG: message"), and every message those list must be
 one the code prints.
 
@@ -16,6 +18,10 @@ a constant of the program's own (its capacity, cap); any other, such as the coun
 that was given, stands for a number, which the pages write as N or as an example.
 
 Paths: every file path that CONTRIBUTING.md names in backticks must exist.
+
+Speed: every figure of the README's section Speed must be the one that the
+benchmark report (doc/benchmarks.md) gives in its list of targets, and each
+"about a tenth" the nearest such fraction to the ratio it rounds.
 
 Usage: docs_test.py SOURCE_DIR, or docs_test.py --mutants SOURCE_DIR, which makes
 each change of MUTANTS in a copy of the tree and fails unless the check finds it.
@@ -223,10 +229,20 @@ def listed_in_page(path, prog):
     if not m:
         problem("%s has no section DIAGNOSTICS" % path)
         return []
-    for line in re.findall(r"^\.It Sy (.*)$", text[: m.start()] + text[m.end() :], flags=re.M):
+    for line in re.findall(r"^\.It (?:Sy )?(.*)$", text[: m.start()] + text[m.end() :], flags=re.M):
         if re.match(r"(%s): " % "|".join(PROGRAMS), line):
             problem("%s: a message outside DIAGNOSTICS: %s" % (path, line))
-    return re.findall(r"^\.It Sy (.*)$", m.group(1), flags=re.M)
+    section = m.group(1)
+    path = os.path.join("man", os.path.basename(path))
+    lists = re.findall(r"^\.Bl (.*)$", section, flags=re.M)
+    if lists != ["-diag"]:
+        problem("%s: DIAGNOSTICS holds the lists %s, not one .Bl -diag" % (path, lists))
+    for line in section.split("\n"):
+        if line.startswith(".It Sy "):
+            problem("%s: a -diag head takes no macro, and shows in bold by itself: %s" % (path, line))
+        elif not line.startswith((".It ", ".Ar ")) and re.search(r"\b(REASON|N)\b", line):
+            problem("%s: REASON and N in the text of DIAGNOSTICS stand as .Ar: %s" % (path, line))
+    return re.findall(r"^\.It (.*)$", section, flags=re.M)
 
 
 def listed_in_windows(path):
@@ -292,6 +308,52 @@ def check_paths(src):
     return n
 
 
+FRACTIONS = {"half": 2, "third": 3, "quarter": 4, "fifth": 5, "sixth": 6, "seventh": 7, "eighth": 8,
+             "ninth": 9, "tenth": 10, "eleventh": 11, "twelfth": 12}
+
+
+def check_speed(src):
+    """The README's speed figures against the report's targets: each "NAME: FIGURE"
+    of a line "- met: NAME: FIGURE (...)" of doc/benchmarks.md that the README
+    cites as "FIGURE of the time" or "FIGURE MiB", in the order of the README's
+    figures, and each "about a FRACTION" after a ratio the one nearest to it."""
+    readme = open(os.path.join(src, "README.md"), encoding="utf-8").read()
+    m = re.search(r"^## Speed\n(.*?)(?=^## |\Z)", readme, flags=re.S | re.M)
+    if not m:
+        problem("README.md has no section Speed")
+        return 0
+    speed = " ".join(m.group(1).split())
+    report = open(os.path.join(src, "doc", "benchmarks.md"), encoding="utf-8").read()
+    met = dict(re.findall(r"^- (?:met|MISSED): (.+?): ([0-9.]+) \(", report, flags=re.M))
+    # The README's figures, each with the target of the report that it is.
+    wanted = [
+        ("orderdisk / sort -n, 131071 values", r"`orderdisk` sorts 131071 values in ([0-9.]+) of the time"),
+        ("orderdisk peak memory, MiB", r"at most ([0-9.]+) MiB of memory"),
+        ("numgen / shuf, 10000000 values", r"`numgen` writes ten million values in ([0-9.]+) of the time"),
+    ]
+    n = 0
+    for name, pattern in wanted:
+        got = re.search(pattern, speed)
+        if not got:
+            problem('README.md\'s Speed gives no figure for "%s" (%s)' % (name, pattern))
+            continue
+        if name not in met:
+            problem('doc/benchmarks.md has no target "%s", which README.md cites' % name)
+            continue
+        n += 1
+        if got.group(1) != met[name]:
+            problem('README.md gives %s for "%s", doc/benchmarks.md %s' % (got.group(1), name, met[name]))
+        about = re.match(r" of [^(]*\(about an? (\w+)\)", speed[got.end() :])
+        if name.endswith("MiB"):
+            continue
+        if not about or about.group(1) not in FRACTIONS:
+            problem('README.md: the ratio %s for "%s" is not followed by "(about a FRACTION)"' % (got.group(1), name))
+        elif FRACTIONS[about.group(1)] != round(1 / float(met[name])):
+            problem('README.md calls %s for "%s" about a %s; it is nearer 1/%d' % (
+                met[name], name, about.group(1), round(1 / float(met[name]))))
+    return n
+
+
 def check(src):
     """The problems found in the tree src."""
     del problems[:]
@@ -306,6 +368,7 @@ def check(src):
         compare(prog, code, listed_in_page(os.path.join(src, page), prog), page)
         compare(prog, windows_never(src, code), windows, "pkg/windows.txt")
     paths = check_paths(src)
+    check_speed(src)
     return list(problems), total, paths
 
 
@@ -315,8 +378,14 @@ def check(src):
 MUTANTS = [
     ("orderdisk/orderdisk.cpp", '\tquicksort(1, n);', '\tif (n == 7)\n\t\tfailx("seven is too many");\n\tquicksort(1, n);',
      "seven is too many"),
-    ("man/numgen.1", ".It Sy numgen: error writing rdata.txt: REASON",
-     ".It Sy numgen: rdata.txt is gone\nGone.\n.It Sy numgen: error writing rdata.txt: REASON", "rdata.txt is gone"),
+    ("man/numgen.1", ".It numgen: error writing rdata.txt: REASON",
+     ".It numgen: rdata.txt is gone\nGone.\n.It numgen: error writing rdata.txt: REASON", "rdata.txt is gone"),
+    ("man/ordercon.1", ".Bl -diag", ".Bl -tag -width Ds", "-tag"),
+    ("man/orderdisk.1", ".Ar N\nis above 131071.", "N is above 131071.", "stand as .Ar"),
+    # A benchmark figure that changed, which the README would no longer give.
+    ("doc/benchmarks.md", "- met: numgen / shuf, 10000000 values: 0.115",
+     "- met: numgen / shuf, 10000000 values: 0.167", "numgen / shuf"),
+    ("README.md", "(about a tenth)", "(about a sixth)", "about a sixth"),
     ("pkg/windows.txt", "orderdisk: error reading rdata.txt: REASON",
      "orderdisk: rdata.txt is gone\norderdisk: error reading rdata.txt: REASON", "rdata.txt is gone"),
     ("CONTRIBUTING.md", "`files/streams.cpp`", "`files/stream.cpp`", "files/stream.cpp"),

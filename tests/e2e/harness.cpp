@@ -156,11 +156,17 @@ void expect_failure(const Result& r, const std::string& line)
 }
 
 // This process in a mount namespace of its own, where /dev is an empty tmpfs; the
-// rest of the system's mounts stay as they are.
-static bool emptydev()
+// rest of the system's mounts stay as they are. 0, or the step that failed times
+// 64 plus its errno (below 64 for the errors these calls give).
+static int emptydev()
 {
-	return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-	       mount("tmpfs", "/dev", "tmpfs", MS_NOSUID | MS_NOEXEC, "size=64k,mode=755") == 0;
+	if (unshare(CLONE_NEWNS) != 0)
+		return 64 + (errno & 63);
+	if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+		return 128 + (errno & 63);
+	if (mount("tmpfs", "/dev", "tmpfs", MS_NOSUID | MS_NOEXEC, "size=64k,mode=755") != 0)
+		return 192 + (errno & 63);
+	return 0;
 }
 
 bool nodev(std::string* why)
@@ -171,13 +177,25 @@ bool nodev(std::string* why)
 		return false;
 	}
 	if (p == 0)
-		_exit(emptydev() ? 0 : errno);
+		_exit(emptydev());
 	int st = 0;
 	waitpid(p, &st, 0);
 	if (WIFEXITED(st) && WEXITSTATUS(st) == 0)
 		return true;
-	*why = std::string("a mount namespace with an empty /dev cannot be made here: ") +
-	       (WIFEXITED(st) ? strerror(WEXITSTATUS(st)) : "the probe was killed");
+	int step = WIFEXITED(st) ? WEXITSTATUS(st) / 64 : 0, e = WIFEXITED(st) ? WEXITSTATUS(st) % 64 : 0;
+	const std::string cannot = "a mount namespace with an empty /dev cannot be made here: ";
+	if (step == 1)
+		*why = cannot + "unshare: " + strerror(e) + " (it needs root, outside a container that forbids it: " +
+		       "run the tests as root)";
+	else if (step == 2 && e == EINVAL)
+		*why = cannot + "/ is no mount point, as in a chroot into a plain folder " +
+		       "(mount --bind the folder onto itself before the chroot)";
+	else if (step == 2)
+		*why = cannot + "the mounts of / cannot be made private: " + strerror(e);
+	else if (step == 3)
+		*why = cannot + "no tmpfs can be mounted on /dev: " + strerror(e);
+	else
+		*why = cannot + "the probe was killed";
 	return false;
 }
 
@@ -340,7 +358,7 @@ static Child spawn(const std::vector<std::string>& args, const fs::path& cwd, co
 			if (setrlimit(RLIMIT_STACK, &rl) != 0)
 				die("setrlimit");
 		}
-		if (o.nodev && !emptydev())
+		if (o.nodev && emptydev() != 0)
 			die("an empty /dev");
 		if (o.nobody && geteuid() == 0 &&
 		    (setgroups(0, nullptr) != 0 || setgid(nobodyid) != 0 || setuid(nobodyid) != 0))

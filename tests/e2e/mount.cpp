@@ -38,7 +38,7 @@ bool onpath(const char* name)
 std::string nofuse()
 {
 #ifndef FULLFS
-	return "this build has no fullfs: a cross build, or one without libfuse3 (apt-get install libfuse3-dev)";
+	return NOFULLFS;
 #else
 	int fd = open("/dev/fuse", O_RDWR | O_CLOEXEC);
 	if (fd < 0)

@@ -2,7 +2,8 @@
 # which every Windows has (no libstdc++, libgcc or winpthread DLL beside it, and
 # no ADVAPI32.dll, which mingw-w64's stack protector would bring), is marked for a
 # random load address anywhere in the 64-bit space and for no execution of data,
-# and reserves the stock 2 MiB of stack on which the sort is run.
+# reserves the stock 2 MiB of stack on which the sort is run, and asks for
+# Windows 8 (6.2) in its header.
 # Arguments: -DOBJDUMP=x86_64-w64-mingw32-objdump -DBIN=folder of the .exe files
 
 cmake_minimum_required(VERSION 3.25)
@@ -32,6 +33,15 @@ foreach(prog ordercon numgen orderdisk)
 	foreach(mark HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT)
 		if(NOT dump MATCHES "DllCharacteristics[^\n]*\n([ \t]+[A-Z_]+\n)*[ \t]+${mark}\n")
 			message(FATAL_ERROR "${prog}.exe is not marked ${mark}")
+		endif()
+	endforeach()
+
+	# The Windows it asks for, 8 (6.2), the first with the file ids its same-file
+	# checks read, in both fields that Windows and its tools read.
+	foreach(field OSystem Subsystem)
+		if(NOT dump MATCHES "Major${field}Version[ \t]+6\n" OR NOT dump MATCHES "Minor${field}Version[ \t]+2\n")
+			string(REGEX MATCH "Major${field}Version[^\n]*\n[^\n]*" got "${dump}")
+			message(FATAL_ERROR "${prog}.exe asks for another Windows than 6.2: ${got}")
 		endif()
 	endforeach()
 

@@ -1,5 +1,6 @@
 # Runs cpack on the Windows build and fails unless the ZIP is what a Windows user
-# is to get: named for the version (NAME), with SHA256SUMS beside it that gives its
+# is to get: the same bytes under two time zones, every entry owned by uid 0 and
+# gid 0, named for the version (NAME), with SHA256SUMS beside it that gives its
 # hash, holding one folder of the ZIP's name (the one that Explorer's "Extract All"
 # shows inside the folder it makes) and in it exactly the three programs, the
 # Windows users' README.txt, the README, LICENSE.txt and changelog.txt; the
@@ -15,12 +16,25 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-file(REMOVE_RECURSE ${OUT})
-execute_process(COMMAND ${CPACK} -G ZIP -B ${OUT} --config ${BUILD}/CPackConfig.cmake
-	RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-	message(FATAL_ERROR "cpack failed (${rc})")
+# Made twice, under time zones 13 hours apart on either side of UTC: the ZIP's
+# DOS times, a date and time of day with no zone, must not take the builder's.
+file(REMOVE_RECURSE ${OUT} ${OUT}-zone)
+foreach(pair UTC:${OUT} Pacific/Auckland:${OUT}-zone)
+	string(REGEX REPLACE ":.*" "" zone "${pair}")
+	string(REGEX REPLACE "^[^:]*:" "" dir "${pair}")
+	execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=${zone} ${CPACK} -G ZIP -B ${dir}
+		--config ${BUILD}/CPackConfig.cmake
+		RESULT_VARIABLE rc)
+	if(NOT rc EQUAL 0)
+		message(FATAL_ERROR "cpack under TZ=${zone} failed (${rc})")
+	endif()
+endforeach()
+file(SHA256 ${OUT}/${NAME} utc)
+file(SHA256 ${OUT}-zone/${NAME} zone)
+if(NOT utc STREQUAL zone)
+	message(FATAL_ERROR "the ZIP made under TZ=Pacific/Auckland differs from the one made under TZ=UTC")
 endif()
+file(REMOVE_RECURSE ${OUT}-zone)
 
 file(GLOB zips ${OUT}/*.zip)
 if(NOT zips STREQUAL "${OUT}/${NAME}")
@@ -32,6 +46,17 @@ file(SHA256 ${zips} hash)
 file(READ ${OUT}/SHA256SUMS sums)
 if(NOT sums STREQUAL "${hash}  ${NAME}\n")
 	message(FATAL_ERROR "${OUT}/SHA256SUMS is \"${sums}\", not the ZIP's hash ${hash}")
+endif()
+
+# Every entry's owner in its Unix extra fields, local and central, root's,
+# whoever made it (pkg/zipowner.cmake): id 7875, size 11, version 1, a 4-byte uid
+# and a 4-byte gid.
+file(READ ${zips} hex HEX)
+string(REGEX MATCHALL "75780b000104[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]04[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]" owners "${hex}")
+list(LENGTH owners nowners)
+list(REMOVE_DUPLICATES owners)
+if(nowners LESS 14 OR NOT owners STREQUAL "75780b000104000000000400000000")
+	message(FATAL_ERROR "the ZIP's ${nowners} Unix extra fields give owners other than uid 0, gid 0: ${owners}")
 endif()
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${zips}
@@ -130,6 +155,21 @@ string(FIND "${readme}" "${title}\n${rule}\n" at)
 if(NOT at EQUAL 0)
 	message(FATAL_ERROR "README.txt does not open with \"${title}\" and an underline of its length")
 endif()
+# The Windows that the programs' headers ask for (imports.cmake), as README.txt
+# and the manual pages name it.
+string(REPLACE "\r\n" " " flat "${readme}")
+string(REGEX REPLACE "[ \n]+" " " flat "${flat}")
+if(NOT flat MATCHES "run on 64-bit Windows 8 or later")
+	message(FATAL_ERROR "README.txt does not say that the programs run on 64-bit Windows 8 or later")
+endif()
+foreach(page numgen.1 orderdisk.1)
+	file(READ ${SOURCE}/man/${page} text)
+	string(REGEX REPLACE "[ \n]+" " " text "${text}")
+	if(NOT text MATCHES "the programs need Windows 8 or later")
+		message(FATAL_ERROR "man/${page} does not say that the programs need Windows 8 or later")
+	endif()
+endforeach()
+
 file(READ ${top}/changelog.txt changes)
 if(NOT changes MATCHES "^order \\(${VERSION}\\) ")
 	message(FATAL_ERROR "changelog.txt does not open with the entry of version ${VERSION}")

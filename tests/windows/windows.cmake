@@ -16,9 +16,35 @@ find_program(ORDER_WINE wine)
 find_program(ORDER_WINEBOOT wineboot)
 find_program(ORDER_WINESERVER wineserver)
 find_program(ORDER_SETARCH setarch)
-if(NOT ORDER_MINGW_CXX OR NOT ORDER_MINGW_OBJDUMP OR NOT ORDER_MINGW_STRINGS OR NOT ORDER_WINE OR NOT ORDER_WINEBOOT
-		OR NOT ORDER_WINESERVER OR NOT ORDER_SETARCH)
-	order_tests_left_out("Windows tests" "they need x86_64-w64-mingw32-g++, x86_64-w64-mingw32-objdump, x86_64-w64-mingw32-strings, wine, wineboot, wineserver and setarch (apt-get install g++-mingw-w64-x86-64 wine wine64)")
+# The tools missing, and the packages that bring them: mingw-w64's compiler and
+# binutils, wine's programs, and setarch (util-linux, on every Debian).
+set(missing)
+set(packages)
+foreach(need MINGW_CXX:x86_64-w64-mingw32-g++:g++-mingw-w64-x86-64 MINGW_OBJDUMP:x86_64-w64-mingw32-objdump:binutils-mingw-w64-x86-64
+		MINGW_STRINGS:x86_64-w64-mingw32-strings:binutils-mingw-w64-x86-64 WINE:wine:wine WINEBOOT:wineboot:wine
+		WINESERVER:wineserver:wine SETARCH:setarch:util-linux)
+	string(REPLACE ":" ";" need "${need}")
+	list(GET need 0 var)
+	if(NOT ORDER_${var})
+		list(GET need 1 tool)
+		list(GET need 2 package)
+		list(APPEND missing ${tool})
+		list(APPEND packages ${package})
+	endif()
+endforeach()
+if(missing)
+	# wine64 beside wine: wine alone runs no 64-bit program.
+	if("wine" IN_LIST packages)
+		list(APPEND packages wine64)
+	endif()
+	# mingw-w64's compiler brings its binutils.
+	if("g++-mingw-w64-x86-64" IN_LIST packages)
+		list(REMOVE_ITEM packages binutils-mingw-w64-x86-64)
+	endif()
+	list(REMOVE_DUPLICATES packages)
+	list(JOIN missing ", " missing)
+	list(JOIN packages " " packages)
+	order_tests_left_out("Windows tests" "they need ${missing} (apt-get install ${packages})")
 	return()
 endif()
 
@@ -85,6 +111,12 @@ function(order_windows target testprefix toolchain zip)
 			-DNAME=${zip} -DVERSION=${PROJECT_VERSION} -DSOURCE=${PROJECT_SOURCE_DIR}
 			-DOBJDUMP=${ORDER_MINGW_OBJDUMP} -DSTRINGS=${ORDER_MINGW_STRINGS}
 			-P ${CMAKE_CURRENT_LIST_DIR}/package.cmake)
+
+	add_test(NAME ${testprefix}fullcreate
+		COMMAND ${CMAKE_COMMAND} -E env ${wineenv} ${CMAKE_COMMAND} -DWINE=${ORDER_WINE} -DSETARCH=${ORDER_SETARCH}
+			-DWINBIN=${win}/bin -DBIN=${PROJECT_BINARY_DIR}/bin -DOUT=${CMAKE_CURRENT_BINARY_DIR}/${target}-fullcreate
+			-P ${CMAKE_CURRENT_LIST_DIR}/fullcreate.cmake)
+	set_tests_properties(${testprefix}fullcreate PROPERTIES FIXTURES_REQUIRED wineprefix SKIP_REGULAR_EXPRESSION "skipped: ")
 
 	gtest_discover_tests(e2e
 		TEST_PREFIX "${testprefix}"
