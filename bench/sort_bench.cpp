@@ -1,5 +1,5 @@
 // quicksort against std::sort and against the plain loop (oracle.h), on the
-// file sorter's full table of 131071 values in six arrangements; quicksort as the
+// file sorter's full table of 131071 values in eight arrangements; quicksort as the
 // programs run it (the kernel chosen for this processor) and with each kernel. Every
 // iteration copies the arrangement into the table first; the copy is the same for
 // all of them. The random arrangements come fresh: each iteration takes the next of
@@ -74,11 +74,31 @@ std::vector<int32_t> reversedvalues()
 	return v;
 }
 
+// Sorted values with 1 % of the slots exchanged in pairs drawn at random.
+std::vector<int32_t> nearlysorted(uint32_t seed = 131071)
+{
+	std::mt19937 rng(seed);
+	std::vector<int32_t> v = sortedvalues();
+	for (int32_t k = 0; k < cap / 200; k++)
+		std::swap(v[rng() % cap], v[rng() % cap]);
+	return v;
+}
+
+// Ascending to the middle and descending after it.
+std::vector<int32_t> organpipe()
+{
+	std::vector<int32_t> v(cap);
+	for (int32_t k = 0; k < cap; k++)
+		v[size_t(k)] = k < cap / 2 ? k : cap - 1 - k;
+	return v;
+}
+
 std::vector<int32_t> smallestfirst() { return adversary(cap, false); }
 std::vector<int32_t> largestfirst() { return adversary(cap, true); }
 
 std::vector<int32_t> firstrandom() { return randomvalues(); }
 std::vector<int32_t> firstfew() { return fewvalues(); }
+std::vector<int32_t> firstnearly() { return nearlysorted(); }
 
 // How many tables a random arrangement cycles through, each drawn with a seed of
 // its own: 8 MiB of values, which no predictor holds.
@@ -100,6 +120,8 @@ const shape shapes[] = {
 	{"reversed", reversedvalues, 0, nullptr},
 	{"adversary_smallest", smallestfirst, -1, nullptr},
 	{"adversary_largest", largestfirst, 1, nullptr},
+	{"nearly", firstnearly, 0, nearlysorted},
+	{"organ", organpipe, 0, nullptr},
 };
 const int nshapes = int(sizeof shapes / sizeof shapes[0]);
 
@@ -164,10 +186,9 @@ void run(benchmark::State& st, int k, const sorter& s, const kernel* with)
 	}
 	int32_t (*saved)(int32_t, int32_t) = chosenkernel;
 	decltype(chosensortgroup) savedsortgroup = chosensortgroup;
-	if (with) {
-		chosenkernel = with->code.partition;
-		chosensortgroup = with->code.sortgroup;
-	}
+	decltype(chosenascending) savedascending = chosenascending;
+	if (with)
+		usekernel(*with);
 	std::vector<std::vector<int32_t>> tables = {v};
 	if (shapes[k].draw)
 		for (uint32_t t = 1; t < freshtables; t++)
@@ -183,6 +204,7 @@ void run(benchmark::State& st, int k, const sorter& s, const kernel* with)
 	}
 	chosenkernel = saved;
 	chosensortgroup = savedsortgroup;
+	chosenascending = savedascending;
 	if (!std::is_sorted(d + 1, d + cap + 1))
 		st.SkipWithError("not sorted");
 }

@@ -6,6 +6,7 @@
 // kernels' namespaces, before each of them includes partition-inl.h.
 #pragma once
 
+#include "kernels.h"
 #include "leaves.h"
 #include "loop.h"
 

@@ -270,9 +270,10 @@ static bool nostop(const int32_t* s, int32_t len, int32_t p, scan sc)
 // two would overlap, fewer than 2 * lanes slots, is finished from masks from where
 // each scan would go on, its first pending stop.
 //
-// On ranges of maskmax + 1 to 2 * block - 1 slots this is faster than the lists
-// that the body finishes them from; on longer ones its branches, one a vector,
-// are mispredicted on random values, where the blocks take none (doc/tuning.md).
+// Where both ends stop densely this is faster than the lists and the blocks; on
+// random values its branches, one a vector, are mispredicted, where the blocks and
+// lists take none: on ranges of maskmax + 1 to 2 * block - 1 random slots it takes
+// 1.4 times as long as the lists (doc/tuning.md).
 static int32_t pairbyvectors(int32_t lo, int32_t hi, int32_t p)
 {
 	vec pv = splat(p);
@@ -339,13 +340,12 @@ static inline bool dense(int32_t l, int32_t r)
 	return __builtin_popcount(both) >= lanes / 2;
 }
 
-// The body's block partition, but for the ranges that it would finish from lists
-// whole, and those whose ends stop densely: pairbyvectors. One call of each, so
-// that both are taken into this function.
+// The body's block partition, but for the ranges past the masks whose ends stop
+// densely: pairbyvectors. One call of each, so that both are taken into this
+// function.
 static int32_t vectorpartition(int32_t l, int32_t r)
 {
-	int32_t len = r - l + 1;
-	bool pair = len > maskmax && (len < 2 * block || dense(l, r));
+	bool pair = r - l + 1 > maskmax && dense(l, r);
 	if (!pair)
 		return blockpartition(l, r);
 	return pairbyvectors(l, r, pivot(l, r));
@@ -358,10 +358,10 @@ AVX512_END
 
 const kernel kernels[] = {
 #if defined(__x86_64__)
-	{"avx512", hasavx512, {avx512::vectorpartition, tableleaves}},
-	{"avx2", hasavx2, {avx2::blockpartition, tableleaves}},
-	{"sse2", everywhere, {sse2::blockpartition, nullptr}},
+	{"avx512", hasavx512, {avx512::vectorpartition, tableleaves, avx512::ascending}},
+	{"avx2", hasavx2, {avx2::blockpartition, tableleaves, avx2::ascending}},
+	{"sse2", everywhere, {sse2::blockpartition, nullptr, sse2::ascending}},
 #endif
-	{"portable", everywhere, {portable::blockpartition, nullptr}},
+	{"portable", everywhere, {portable::blockpartition, nullptr, portable::ascending}},
 };
 const size_t nkernels = sizeof kernels / sizeof kernels[0];

@@ -19,7 +19,16 @@ struct kernelcode {
 	// Sorts a group of groupsize leaves of leafmin slots or more side by side
 	// (leaves.h), or none: the plain loop sorts every leaf.
 	void (*sortgroup)(const leafrange* group);
+	// Whether the slots l..r, at least ascendingmin of them, are in ascending order,
+	// each value at most the next, by the kernel's own vectors: quicksort then leaves
+	// the range as it stands (sort.cpp says why that is the plain loop's table).
+	bool (*ascending)(int32_t l, int32_t r);
 };
+
+// The shortest range that quicksort looks at whole before it splits it (sort.cpp):
+// shorter ones are looked at as leaves alone, since on random values the look costs
+// more there than the few ranges in order give back (doc/tuning.md).
+constexpr int32_t ascendingmin = 128;
 
 // A partition kernel: the sort core's form (cpu/cpu.h) of kernelcode.
 using kernel = form<kernelcode>;
@@ -36,3 +45,10 @@ extern const size_t nkernels;
 extern int32_t (*chosenkernel)(int32_t l, int32_t r);
 // The sortgroup of the kernel chosen, set with it; none (the plain loop) until then.
 extern void (*chosensortgroup)(const leafrange* group);
+// The ascending test of the kernel chosen, set with it; until then a stub that
+// chooses, as chosenkernel's does.
+extern bool (*chosenascending)(int32_t l, int32_t r);
+
+// Makes quicksort and partition run the kernel k, all of its code: for the tests,
+// fuzz target and benchmarks.
+void usekernel(const kernel& k);

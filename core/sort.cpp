@@ -1,3 +1,30 @@
+// quicksort's recursion over the chosen kernel, with the in-order finish: a range
+// found ascending is left as it stands, unsplit. That is exactly the table the plain
+// loop's recursion leaves, which splits it all the way down:
+//
+// 1. Let l..r be ascending, each value at most the next, and p = d[m] its pivot, the
+//    value of the middle slot m = (l + r) / 2.
+// 2. The left scan stops at the first slot i with d[i] >= p, at m at the latest; every
+//    slot from i to m holds a value >= p and, ascending up to m, <= p: all equal p.
+//    Likewise the right scan stops at the last slot j with d[j] <= p, at m at the
+//    earliest, and every slot from m to j holds p.
+// 3. So while i < j the exchange of d[i] and d[j] exchanges p with p, and the scans
+//    stop again at i + 1 and j - 1 (both still in i..j, all p) until they meet or
+//    cross. No exchange changes a value: the table after the split is the table
+//    before it, whatever split point it returns.
+// 4. Both parts, l..j and j + 1..r, are then runs of the ascending range, ascending
+//    themselves; so are the parts of each of their splits, by 1 to 3 again, down to
+//    the leaves, where the table's moves and the closed form of two slots are the
+//    plain loop's own (leaves.h, loop.h) and change nothing either.
+// 5. Every split of the range on the way down thus leaves its slots as they were, and
+//    none touches a slot outside it: the plain loop's recursion leaves l..r exactly
+//    as it found it, and skipping that recursion changes no slot. The slots outside
+//    it are the other ranges', which the rest of the recursion sorts alike either way.
+//
+// A look is exact, never a guess: a range is left only when every pair of it has
+// been compared. Where it looks is chosen for its cost on ranges that are not in
+// order (doc/tuning.md).
+
 #include "sort.h"
 
 #include "cpu/cpu.h"
@@ -11,19 +38,31 @@
 #include <emmintrin.h>
 #endif
 
-// The kernel is chosen once, at the first call, by the stub of cpu.h, from the
-// list in kernels.cpp. The pointer is defined here, beside the one call through it
-// that quicksort makes, so that the compiler reaches it directly.
+// The kernel is chosen once, at the first call of either of its stubs, from the
+// list in kernels.cpp. The pointers are defined here, beside the calls through them
+// that quicksort makes, so that the compiler reaches them directly.
+void usekernel(const kernel& k)
+{
+	chosensortgroup = k.code.sortgroup;
+	chosenascending = k.code.ascending;
+	chosenkernel = k.code.partition;
+}
+
 static int32_t choose(int32_t l, int32_t r)
 {
-	const kernel& k = firstthatruns(kernels, nkernels);
-	chosensortgroup = k.code.sortgroup;
-	chosenkernel = k.code.partition;
+	usekernel(firstthatruns(kernels, nkernels));
 	return chosenkernel(l, r);
+}
+
+static bool chooseascending(int32_t l, int32_t r)
+{
+	usekernel(firstthatruns(kernels, nkernels));
+	return chosenascending(l, r);
 }
 
 int32_t (*chosenkernel)(int32_t l, int32_t r) = choose;
 void (*chosensortgroup)(const leafrange* group) = nullptr;
+bool (*chosenascending)(int32_t l, int32_t r) = chooseascending;
 
 int32_t partition(int32_t l, int32_t r)
 {
@@ -63,15 +102,31 @@ static void leafsort(int32_t l, int32_t r)
 		twoslots(l);
 }
 
+// Leaves in order are left as they stand (the head of this file), by a look at
+// the shorter part of a range only; the longer is looked at only where its sibling
+// was found in order, as a rule its fellow: the two halves of a range in order are
+// in order, and those of one that is not are mostly not. The look is two compares
+// of four pairs: the first five slots and the last five, which cover every pair of
+// a leaf of leafmin to leafmax slots. On sorted values it takes the sort to half
+// the time (doc/tuning.md).
+static_assert(leafmin >= 5 && leafmax <= 8, "a leaf's first and last five slots overlap or meet");
+
+// Whether the last leaf looked at began in order, its first five slots.
+static bool lastinorder;
+
 #if defined(__x86_64__)
+// Whether the five slots from s on are in order: four pairs in one compare.
+static inline bool fiveinorder(const int32_t* s)
+{
+	__m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+	__m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 1));
+	return _mm_movemask_epi8(_mm_cmpgt_epi32(a, b)) == 0;
+}
+
 // A leaf of leafmin slots or more goes to the chosen kernel's table, where it has
 // one (leaves.h), unless it looks in order: the plain loop's branches are then all
-// predicted, and it is the faster. Either way makes the same splits.
-//
-// Only the shorter part of a range is looked at; the longer goes the way of the
-// last one looked at, its sibling as a rule: the two halves of a range in order are
-// in order, and those of one that is not are mostly not. A look costs the sort of
-// sorted values 1 % (doc/tuning.md).
+// predicted, and it is the faster. Either way makes the same splits. The longer
+// part goes the way of the last leaf looked at.
 static bool tabled;
 
 // Leaves wait until groupsize of them can go to the table at once. Nothing else
@@ -79,21 +134,20 @@ static bool tabled;
 static leafrange pending[groupsize];
 static int32_t held;
 
-// Whether the leaf from l on looks in order: its first five slots, in one compare
-// of four pairs.
-static inline bool looksinorder(int32_t l)
-{
-	__m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + l));
-	__m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + l + 1));
-	return _mm_movemask_epi8(_mm_cmpgt_epi32(a, b)) == 0;
-}
-
 template <bool look>
 static inline void leaf(int32_t l, int32_t r)
 {
-	if (look)
-		tabled = chosensortgroup && !looksinorder(l);
+	if (look) {
+		lastinorder = fiveinorder(d + l);
+		if (lastinorder && fiveinorder(d + r - 4))
+			return;
+		tabled = chosensortgroup && !lastinorder;
+	}
 	if (r - l < leafmin - 1 || !tabled) {
+		// Only here, where no table waits: on random values the table takes nearly
+		// every leaf, and their path is not lengthened by the look.
+		if (!look && lastinorder && r - l >= leafmin - 1 && fiveinorder(d + l) && fiveinorder(d + r - 4))
+			return;
 		leafsort(l, r);
 		return;
 	}
@@ -116,9 +170,20 @@ static void finishheld()
 	held = 0;
 }
 #else
+// Whether the five slots from s on are in order: the four pairs compared without
+// a branch, one branch on them all, which random values then predict.
+static inline bool fiveinorder(const int32_t* s)
+{
+	return ((s[0] > s[1]) | (s[1] > s[2]) | (s[2] > s[3]) | (s[3] > s[4])) == 0;
+}
+
 template <bool look>
 static inline void leaf(int32_t l, int32_t r)
 {
+	if (look)
+		lastinorder = fiveinorder(d + l);
+	if (lastinorder && r - l >= leafmin - 1 && (look || fiveinorder(d + l)) && fiveinorder(d + r - 4))
+		return;
 	leafsort(l, r);
 }
 #endif
@@ -150,14 +215,33 @@ static inline void sortshorter(int32_t l, int32_t r)
 // stays below log2 of the length, even for arrangements that defeat the middle-slot
 // pivot and split off one slot at a time. The final table is the same whichever part
 // is finished first.
+//
+// A range of ascendingmin slots or more is first looked at whole by the kernel's
+// ascending test, and left as it stands if it is in order (the head of this file):
+// the range given, and every part after a split whose shorter part holds at least
+// a ninth of the range. Past a split more lopsided than that the longer part is
+// nearly the range just looked at, and not in order either: on organ pipes, which
+// the middle pivot splits one or two slots at a time, a look at every part cost the
+// sort 1.2 times the time (doc/tuning.md). A pair at each end first, in the loop, so
+// that most ranges not in order take no call.
 static void sortrange(int32_t l, int32_t r)
 {
+	bool look = true;
 	while (l < r) {
 		if (isleaf(l, r)) {
 			leaf<false>(l, r);
 			return;
 		}
-		int32_t p = partition(l, r);
+		int32_t p;
+		if (r - l >= ascendingmin - 1) {
+			if (look && d[l] <= d[l + 1] && d[r - 1] <= d[r] && chosenascending(l, r))
+				return;
+			p = partition(l, r);
+			int32_t a = p - l + 1, b = r - p;
+			look = 8 * (a < b ? a : b) >= (a < b ? b : a);
+		} else {
+			p = partition(l, r);
+		}
 		if (p - l < r - p) {
 			sortshorter(l, p);
 			l = p + 1;
@@ -170,6 +254,7 @@ static void sortrange(int32_t l, int32_t r)
 
 void quicksort(int32_t l, int32_t r)
 {
+	lastinorder = false;
 #if defined(__x86_64__)
 	tabled = false;
 #endif
