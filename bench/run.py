@@ -2,8 +2,8 @@
 
 Builds the bench preset (optimised, in build/bench), then measures, side by side in
 this one run, in the scratch folder build/bench/run:
-  - quicksort, and each of its kernels (AVX-512, AVX2, SSE2 and the portable one that other
-    processors run), against std::sort and the plain loop on 131071 values in six
+  - quicksort, and each of its kernels that this processor runs (the list in
+    core/kernels.cpp), against std::sort and the plain loop on 131071 values in six
     arrangements (Google Benchmark), with the benchmark built in two link orders
     and run in turn, three times each (nine for the four short arrangements): each
     figure is the worse order's best run; and the comparisons per ns on the

@@ -184,7 +184,7 @@ void run(benchmark::State& st, int k, const sorter& s, const kernel* with)
 		st.SkipWithError("this processor does not run this kernel");
 		return;
 	}
-	int32_t (*saved)(int32_t, int32_t) = chosenkernel;
+	int32_t (*saved)(int32_t, int32_t) = chosenpartition;
 	decltype(chosensortgroup) savedsortgroup = chosensortgroup;
 	decltype(chosenascending) savedascending = chosenascending;
 	if (with)
@@ -202,7 +202,7 @@ void run(benchmark::State& st, int k, const sorter& s, const kernel* with)
 		benchmark::DoNotOptimize(d);
 		benchmark::ClobberMemory();
 	}
-	chosenkernel = saved;
+	chosenpartition = saved;
 	chosensortgroup = savedsortgroup;
 	chosenascending = savedascending;
 	if (!std::is_sorted(d + 1, d + cap + 1))
@@ -255,7 +255,7 @@ void runshort(benchmark::State& st, const kernel* with, bool sorted, int32_t len
 		copy();
 		int32_t sum = 0;
 		for (int32_t l = 1; l + len - 1 <= shortslots; l += len)
-			sum += with ? with->code.partition(l, l + len - 1) : oraclepartition(d, l, l + len - 1);
+			sum += with ? with->code->partition(l, l + len - 1) : oraclepartition(d, l, l + len - 1);
 		benchmark::DoNotOptimize(sum);
 		benchmark::ClobberMemory();
 	}

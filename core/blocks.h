@@ -2,8 +2,8 @@
 // every kernel. The sizes of its blocks and steps, the bound of the ranges it
 // finishes from masks, the table of the set bits of a mask, the two scans, and the
 // plain loop's partition of a leaf; with the plain loop (loop.h) and the bit scan
-// (cpu/bits.h) that it takes in. Included by kernels.cpp alone, outside the
-// kernels' namespaces, before each of them includes partition-inl.h.
+// (cpu/bits.h) that it takes in. Included by the kernels' files alone
+// (core/kernels/), outside their namespaces, before each includes partition-inl.h.
 #pragma once
 
 #include "kernels.h"

@@ -26,29 +26,32 @@ struct kernelcode {
 };
 
 // The shortest range that quicksort looks at whole before it splits it (sort.cpp):
-// shorter ones are looked at as leaves alone, since on random values the look costs
+// shorter ones are looked at as leaves alone, since on random values a look costs
 // more there than the few ranges in order give back (doc/tuning.md).
 constexpr int32_t ascendingmin = 128;
 
-// A partition kernel: the sort core's form (cpu/cpu.h) of kernelcode.
-using kernel = form<kernelcode>;
+// A partition kernel: the sort core's form (cpu/cpu.h) of kernelcode, by a pointer
+// to the one that the kernel's own file defines (core/kernels/). So the list is
+// fixed at link time, nothing set up before main, while the kernel's functions stay
+// local to its file (static), where the compiler shapes them as it did when all
+// the kernels shared one file.
+using kernel = form<const kernelcode*>;
 
-// Every kernel built in, best first: on x86-64 AVX-512, AVX2, then SSE2 (every x86-64
-// processor); last, on every processor, the portable one in plain C++. partition
-// runs the first one whose runs() holds.
+// Every kernel built in, best first, the last one, in plain C++, on every
+// processor: the list in kernels.cpp. partition runs the first one whose runs()
+// holds.
 extern const kernel kernels[];
 extern const size_t nkernels;
 
 // The partition function that partition and quicksort call. It starts as a stub
 // that sets it to the first kernel of the list that this processor runs, on the
 // first call; the tests and benchmarks set it themselves.
-extern int32_t (*chosenkernel)(int32_t l, int32_t r);
+extern int32_t (*chosenpartition)(int32_t l, int32_t r);
 // The sortgroup of the kernel chosen, set with it; none (the plain loop) until then.
 extern void (*chosensortgroup)(const leafrange* group);
-// The ascending test of the kernel chosen, set with it; until then a stub that
-// chooses, as chosenkernel's does.
+// The ascending test of the kernel chosen, set with it.
 extern bool (*chosenascending)(int32_t l, int32_t r);
 
-// Makes quicksort and partition run the kernel k, all of its code: for the tests,
-// fuzz target and benchmarks.
+// Makes partition and quicksort run the kernel k, all its code: for the tests, the
+// fuzz target and the benchmarks.
 void usekernel(const kernel& k);

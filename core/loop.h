@@ -1,6 +1,6 @@
 // The plain loop: Hoare's partition one slot at a time, as the sort core and every
 // kernel run it on the shortest ranges. Included by sort.cpp and, through blocks.h,
-// kernels.cpp, which each compile it into their own code.
+// each kernel's file, which each compile it into their own code.
 #pragma once
 
 #include "leaves.h"

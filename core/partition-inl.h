@@ -1,8 +1,8 @@
 // The block partition, written once over a kernel's vector primitives and compiled
-// once for each kernel: kernels.cpp includes this file inside each kernel's
-// namespace, the x86 ones inside the target region of their instructions, so that
-// everything here is compiled for that kernel's processor. No include guard, for
-// that reason.
+// once for each kernel: each kernel's file (core/kernels/) includes this file inside
+// its own namespace, the x86 ones inside the target region of their instructions, so
+// that everything here is compiled for that kernel's processor. No include guard,
+// for that reason.
 //
 // What it needs from the file that includes it, which includes blocks.h first:
 //   from sort.h: d, the value table;

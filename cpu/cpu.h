@@ -104,7 +104,8 @@ inline bool hasavx512()
 // The test of a form that every processor of its kind runs.
 inline bool everywhere() { return true; }
 
-// A form of the code of type Code (a function pointer) for one kind of processor.
+// A form of the code of type Code (a function pointer, or a pointer to a table of
+// them) for one kind of processor.
 template <class Code>
 struct form {
 	const char* name;

@@ -20,3 +20,7 @@ void progname(const char* name);
 
 // The same with no reason after the message.
 [[noreturn]] void failx(const char* fmt, ...) ORDER_PRINTF(1, 2);
+
+// The error number to report for a stream's call that failed: errno, or EIO where
+// the call set none (a stream's error flag can be set without it).
+int lasterrno();

@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		std::copy(start.begin(), start.end(), d);
 		if (r - l + 1 >= ascendingmin) {
 			guard(l, r);
-			bool ascending = kern.code.ascending(l, r);
+			bool ascending = kern.code->ascending(l, r);
 			unguard();
 			if (ascending != inorder)
 				bad(kern.name, "the ascending test was wrong", l, r);

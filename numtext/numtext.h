@@ -49,15 +49,15 @@ int readfile(int fd, int32_t* v, int32_t count);
 // A batch's text takes at most writebatch * linemax bytes, 192 KiB.
 constexpr int32_t writebatch = 16384;
 
-// Calls step(i, k) for the batches that cover values 0 to count - 1 in order: k is
+// Calls batch(i, k) for the batches that cover values 0 to count - 1 in order: k is
 // writebatch, or less for the last batch, and i the first value of the batch.
 // Counting up to count rather than through it keeps i below 2^31 - 1.
-template <class Step>
-void eachbatch(int32_t count, Step step)
+template <class Batch>
+void eachbatch(int32_t count, Batch batch)
 {
 	for (int32_t i = 0; i < count;) {
 		int32_t k = count - i < writebatch ? count - i : writebatch;
-		step(i, k);
+		batch(i, k);
 		i += k;
 	}
 }

@@ -125,7 +125,7 @@ static void readorfail(Input& in, int32_t* v)
 	errno = 0;
 	readthrough(in, v);
 	if (ferror(stdin))
-		failc(errno != 0 ? errno : EIO, "error reading standard input");
+		failc(lasterrno(), "error reading standard input");
 }
 
 void readstdin(int32_t* v)

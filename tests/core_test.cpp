@@ -51,7 +51,7 @@ protected:
 		const kernel& k = first(this->GetParam());
 		if (!k.runs())
 			GTEST_SKIP() << "this processor does not run the " << k.name << " kernel";
-		saved = chosenkernel;
+		saved = chosenpartition;
 		savedsortgroup = chosensortgroup;
 		savedascending = chosenascending;
 		usekernel(k);
@@ -59,7 +59,7 @@ protected:
 	void TearDown() override
 	{
 		if (saved) {
-			chosenkernel = saved;
+			chosenpartition = saved;
 			chosensortgroup = savedsortgroup;
 			chosenascending = savedascending;
 		}
@@ -341,7 +341,7 @@ class InOrder : public OnKernel<kernel> {};
 // exchanged, at each pair in turn. The test may read no slot outside the range.
 TEST_P(InOrder, AscendingTestComparesEveryPair)
 {
-	bool (*ascending)(int32_t, int32_t) = GetParam().code.ascending;
+	bool (*ascending)(int32_t, int32_t) = GetParam().code->ascending;
 	for (int32_t len = ascendingmin; len <= 400; len++)
 		for (int32_t l : {2, 6}) {
 			int32_t r = l + len - 1;
@@ -479,9 +479,9 @@ TEST(Dispatch, ChoosesFirstThatRuns)
 	EXPECT_EQ(partition(1, 3), 1);
 	const kernel* k = std::find_if(allkernels, endkernels, [](const kernel& x) { return x.runs(); });
 	ASSERT_NE(k, endkernels);
-	EXPECT_EQ(chosenkernel, k->code.partition) << "expected the " << k->name << " kernel";
-	EXPECT_EQ(chosensortgroup, k->code.sortgroup) << "expected the " << k->name << " kernel's leaves";
-	EXPECT_EQ(chosenascending, k->code.ascending) << "expected the " << k->name << " kernel's ascending test";
+	EXPECT_EQ(chosenpartition, k->code->partition) << "expected the " << k->name << " kernel";
+	EXPECT_EQ(chosensortgroup, k->code->sortgroup) << "expected the " << k->name << " kernel's leaves";
+	EXPECT_EQ(chosenascending, k->code->ascending) << "expected the " << k->name << " kernel's ascending test";
 	EXPECT_STREQ(endkernels[-1].name, "portable");
 	EXPECT_TRUE(endkernels[-1].runs());
 }

@@ -28,7 +28,7 @@ int main(int argc, char** argv)
 	if (run) {
 		for (int32_t k = 1; k < slots; k++)
 			d[k] = slots - k;
-		printf("the %s kernel split at %d\n", name, int(kern->code.partition(1, slots - 1)));
+		printf("the %s kernel split at %d\n", name, int(kern->code->partition(1, slots - 1)));
 		return 0;
 	}
 	printf("%s%s\n", kern->runs() ? "" : "no ", name);
