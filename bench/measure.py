@@ -177,12 +177,12 @@ def sorts(run):
     adversarial arrangements, and two short ones that take quicksort on them too,
     so that each link order's figure there is the median of three rounds (of one
     round, the two orders came out 1.28 apart). {order: [round {name: figures}]}."""
-    short = "--benchmark_filter=/(random|few|sorted|reversed)$"
+    short = "--benchmark_filter=/(random|few|sorted|reversed|nearly)$"
     if run.quick:
-        short += "|^quicksort/adversary"
+        short += "|^quicksort/(adversary|organ)"
         rounds, fullrounds = 3, 1
-        full = ("--benchmark_filter=^[^/]*/(random|few|sorted|reversed)$"
-                "|^(quicksort|avx512|avx2|sse2|portable|std::sort|bound)/adversary")
+        full = ("--benchmark_filter=^[^/]*/(random|few|sorted|reversed|nearly)$"
+                "|^(quicksort|avx512|avx2|sse2|portable|std::sort|bound)/(adversary|organ)")
         fulltime = shorttime = "--benchmark_min_time=0.1"
     else:
         rounds, fullrounds = 9, 3
@@ -238,9 +238,9 @@ def basecore(run, basebenches):
     [ns, baseline ns]}]}."""
     rounds, t = (3, "0.1") if run.quick else (5, "0.2")
     # The adversarial arrangements, a few hundred ms a sort, once a process.
-    parts = {"short": ["--benchmark_filter=^quicksort/(random|few|sorted|reversed)$", "--benchmark_min_time=" + t,
-                       "--benchmark_repetitions=3"],
-             "adversary": ["--benchmark_filter=^quicksort/adversary", "--benchmark_min_time=" + t]}
+    parts = {"short": ["--benchmark_filter=^quicksort/(random|few|sorted|reversed|nearly)$",
+                       "--benchmark_min_time=" + t, "--benchmark_repetitions=3"],
+             "adversary": ["--benchmark_filter=^quicksort/(adversary|organ)", "--benchmark_min_time=" + t]}
 
     def both(exe, which, r, k):
         got = {}
