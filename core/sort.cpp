@@ -119,7 +119,7 @@ static void leafsort(int32_t l, int32_t r)
 // least a ninth of the range. Past a split more lopsided than that the longer part
 // is nearly the range just looked at, and not in order either: on organ pipes,
 // which the middle pivot splits one or two slots at a time, a look at every part
-// cost the sort 1.2 times the time (doc/tuning.md). A pair at each end first, here,
+// cost the sort 1.16 times the time (doc/tuning.md). A pair at each end first, here,
 // so that most ranges not in order take no call.
 template <void (*leaf)(int32_t l, int32_t r), void (*shortleaf)(int32_t l, int32_t r)>
 static void sortrange(int32_t l, int32_t r);
