@@ -11,6 +11,8 @@ ORDERS = ["1", "2"]
 # The commands of a round of the whole programs (programs.tools), in the order they
 # are run: this system's program, the tool a user would run instead, the floor.
 ROUND = ["program", "instead", "floor"]
+# The sort benchmark's figures that are not of a kernel: NAME/ARRANGEMENT for these.
+SORTERS = ("quicksort", "std::sort", "plainloop", "bound")
 
 
 class Figures:
@@ -26,6 +28,18 @@ class Figures:
         """The worse link order's best run, since other jobs on the machine only ever
         add time, and a burst of them can take a whole run."""
         return worse(*(self.best(k, name, key) for k in ORDERS))
+
+    def kernels(self):
+        """The kernels of the core's list (core/kernels.cpp) that the sort benchmark
+        ran, in the list's order: the names of its figures KERNEL/random but those of
+        the other sorters (SORTERS)."""
+        names = []
+        for r in self.raw["sorts"]["1"]:
+            for n in r:
+                k, _, a = n.partition("/")
+                if a == "random" and k not in SORTERS and k not in names:
+                    names.append(k)
+        return names
 
     def ms(self, name):
         t = self.micro(name)

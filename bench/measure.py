@@ -11,6 +11,8 @@ import subprocess
 import sys
 import time
 
+from figures import SORTERS
+
 UNITS = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
@@ -165,6 +167,14 @@ def alternating(run, a, b, pairs, stdin, cwd):
 
 # --- the micro-benchmarks --------------------------------------------------------------
 
+def kernels(exe):
+    """The kernels of the core's list (core/kernels.cpp), in its order, as the sort
+    benchmark exe names its figures of them, KERNEL/random."""
+    listed = subprocess.run([exe, "--benchmark_list_tests=true"], check=True, capture_output=True, text=True).stdout
+    names = [n[: -len("/random")] for n in listed.split() if n.endswith("/random") and "/" not in n[: -len("/random")]]
+    return [n for n in names if n not in SORTERS]
+
+
 def sortbenches(run):
     return [run.tool("sort_bench"), run.tool("sort_bench_swapped")]
 
@@ -181,8 +191,9 @@ def sorts(run):
     if run.quick:
         short += "|^quicksort/(adversary|organ)"
         rounds, fullrounds = 3, 1
+        everybut = "|".join(["quicksort"] + kernels(sortbenches(run)[0]) + ["std::sort", "bound"])
         full = ("--benchmark_filter=^[^/]*/(random|few|sorted|reversed|nearly)$"
-                "|^(quicksort|avx512|avx2|sse2|portable|std::sort|bound)/(adversary|organ)")
+                f"|^({everybut})/(adversary|organ)")
         fulltime = shorttime = "--benchmark_min_time=0.1"
     else:
         rounds, fullrounds = 9, 3

@@ -8,7 +8,6 @@ import subprocess
 from figures import ADVERSARIES, ARRANGEMENTS, ORDERS, Figures
 from stats import fig, median, rat, ratio, spread
 
-SHORTPATHS = ["plainloop", "avx512", "avx2", "sse2", "portable"]
 PHASES = {"orderdisk": ["start", "opens", "count", "read", "parse", "sort", "format", "write", "close", "exit"],
           "numgen": ["start", "opens", "count", "draws", "format", "write", "close", "exit"]}
 
@@ -24,20 +23,20 @@ def shortpath(length):
     if length == 2:
         return "plain loop, closed form"
     return ("plain loop" if length <= 8 else "masks" if length <= 64
-            else "lists (AVX-512: a vector a side)" if length <= 127 else "blocks")
+            else "lists (AVX-512: a vector a side where both ends stop densely)" if length <= 127 else "blocks")
 
 
 def sorts(f, quick):
     rows = []
     for a in ARRANGEMENTS:
         q, s, p = f.ms(f"quicksort/{a}"), f.ms(f"std::sort/{a}"), f.ms(f"plainloop/{a}")
-        rows.append([a, fig(q), fig(f.ms(f"avx512/{a}")), fig(f.ms(f"avx2/{a}")), fig(f.ms(f"sse2/{a}")), fig(f.ms(f"portable/{a}")), fig(s),
+        rows.append([a, fig(q)] + [fig(f.ms(f"{k}/{a}")) for k in f.kernels()] + [fig(s),
                      fig(p), rat(ratio(q, s)), rat(ratio(q, p)), rat(ratio(f.ms(f"portable/{a}"), f.ms(f"sse2/{a}")))])
     out = ("quicksort on 131071 values, ms per sort (each includes copying the values into the\n"
            "table, the same for all). The sort benchmark is built twice, with its objects linked\n"
            "in the two orders, since where the linker puts the code moves its speed; each figure\n"
            "is the worse order's best run:\n\n")
-    out += table(["arrangement", "quicksort", "AVX-512 kernel", "AVX2 kernel", "SSE2 kernel", "portable kernel", "std::sort",
+    out += table(["arrangement", "quicksort"] + [f"{k} kernel" for k in f.kernels()] + ["std::sort",
                   "plain loop", "quicksort / std::sort", "quicksort / plain loop", "portable / SSE2"], rows)
     out += ("\nquicksort is the kernel the programs choose for this processor; the portable\n"
             "kernel is the one every other processor runs; few: 16 distinct values;\n"
@@ -62,13 +61,14 @@ def sorts(f, quick):
 
 
 def shorts(f):
-    rows = [[n, shortpath(n)] + [fig(f.shortns(p, a, n)) for a in ("random", "sorted") for p in SHORTPATHS]
+    paths = ["plainloop"] + f.kernels()
+    rows = [[n, shortpath(n)] + [fig(f.shortns(p, a, n)) for a in ("random", "sorted") for p in paths]
             for n in f.shortlengths()]
     return ("The short ranges' paths: partition on a table of 16384 slots cut into ranges of\n"
             "one length, ns a range (the worse link order's best run, the copy of the values\n"
             "taken off); the plain loop is the loop itself, the kernels take the path named:\n\n"
-            + table(["slots", "path", "random: plain loop", "AVX-512", "AVX2", "SSE2", "portable",
-                     "sorted: plain loop", "AVX-512", "AVX2", "SSE2", "portable"], rows))
+            + table(["slots", "path"] + [f"{a}: plain loop" if p == "plainloop" else p
+                                         for a in ("random", "sorted") for p in paths], rows))
 
 
 def parses(f):

@@ -32,3 +32,13 @@ foreach(module IN LISTS modules)
 		endif()
 	endforeach()
 endforeach()
+
+# Nor by a path relative to the source: the tree holds no such include, and the
+# check refuses each spelling that reaches into another folder (cmake/includes.cmake,
+# which every configure runs too).
+add_test(NAME layout.includes
+	COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DBINARY=${PROJECT_BINARY_DIR}
+		-P ${PROJECT_SOURCE_DIR}/cmake/includes.cmake)
+add_test(NAME layout.includes.refused
+	COMMAND ${CMAKE_COMMAND} -DSCRIPT=${PROJECT_SOURCE_DIR}/cmake/includes.cmake
+		-DOUT=${CMAKE_CURRENT_BINARY_DIR}/includestest -P ${CMAKE_CURRENT_SOURCE_DIR}/layout_includes_test.cmake)
