@@ -45,11 +45,12 @@ extern const size_t nkernels;
 
 // The partition function that partition and quicksort call. It starts as a stub
 // that sets it to the first kernel of the list that this processor runs, on the
-// first call; the tests and benchmarks set it themselves.
+// first call; the tests and benchmarks set it themselves, by usekernel.
 extern int32_t (*chosenpartition)(int32_t l, int32_t r);
 // The sortgroup of the kernel chosen, set with it; none (the plain loop) until then.
 extern void (*chosensortgroup)(const leafrange* group);
-// The ascending test of the kernel chosen, set with it.
+// The ascending test of the kernel chosen, set with it; none until then, when
+// quicksort chooses before it looks.
 extern bool (*chosenascending)(int32_t l, int32_t r);
 
 // Makes partition and quicksort run the kernel k, all its code: for the tests, the
