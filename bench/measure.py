@@ -99,8 +99,13 @@ def build_baseline(run, rev):
         with open(stamp, "w") as f:
             f.write(commit + "\n")
     # The sort benchmark is this tree's, over the baseline's core: its inputs, which
-    # are drawn fresh for each iteration, are then the same on both sides.
-    shutil.copy(os.path.join(run.root, "bench", "sort_bench.cpp"), os.path.join(src, "bench", "sort_bench.cpp"))
+    # are drawn fresh for each iteration, are then the same on both sides. Of the
+    # core it takes sort.h alone (SORT_BENCH_BASELINE), which every commit has,
+    # where the kernels' list and its names have changed.
+    with open(os.path.join(run.root, "bench", "sort_bench.cpp")) as f:
+        bench = f.read()
+    with open(os.path.join(src, "bench", "sort_bench.cpp"), "w") as f:
+        f.write("#define SORT_BENCH_BASELINE 1\n" + bench)
     run.progress(f"building the baseline {commit[:12]}")
     quiet(["cmake", "-S", src, "-B", out, "--preset", "bench"])
     quiet(["cmake", "--build", out, "--target", "orderdisk", "numgen", "ordercon", "sort_bench",

@@ -14,11 +14,17 @@
 // length, each range once an iteration, by the plain loop or by a kernel of the
 // list; items per second are ranges partitioned; short/copy is the copy of the
 // values into the table alone, which each of them includes.
+//
+// Built with SORT_BENCH_BASELINE defined, over the core of an earlier commit
+// (bench/measure.py), it measures quicksort alone on the same arrangements: that
+// needs nothing of the core but sort.h, whatever the kernels' list then was.
 
+#if !defined(SORT_BENCH_BASELINE)
 #include "core/kernels.h"
 #include "core/leaves.h"
-#include "core/sort.h"
 #include "cpu/cpu.h"
+#endif
+#include "core/sort.h"
 #include "oracle/oracle.h"
 
 #include <benchmark/benchmark.h>
@@ -156,39 +162,34 @@ double comparisons(int k, const std::vector<int32_t>& v)
 	return known[k] = double(countsort(1, cap));
 }
 
-// The sorters, each sorting the whole table; with is the kernel that quicksort is
-// made to run, or nullptr for the one the programs choose.
+// The sorters, each sorting the whole table.
 void sortquick() { quicksort(1, cap); }
-void sortstd() { std::sort(d + 1, d + cap + 1); }
+#if !defined(SORT_BENCH_BASELINE)
+void sortstd()
+{
+	std::sort(d + 1, d + cap + 1);
+}
 void sortscalar() { oraclequicksort(d, 1, cap); }
+#endif
 
 struct sorter {
 	const char* name;
 	void (*sort)();
-	int32_t (*with)(int32_t, int32_t);
 };
 
 const sorter sorters[] = {
-	{"quicksort", sortquick, nullptr},
-	{"std::sort", sortstd, nullptr},
-	{"plainloop", sortscalar, nullptr},
+	{"quicksort", sortquick},
+#if !defined(SORT_BENCH_BASELINE)
+	{"std::sort", sortstd},
+	{"plainloop", sortscalar},
+#endif
 };
 
-// One sort: a sorter, or quicksort with one kernel of the list (each kernel is
-// measured under its name).
-void run(benchmark::State& st, int k, const sorter& s, const kernel* with)
+// One sort by a sorter, with the kernel chosen as it stands.
+void sorts(benchmark::State& st, int k, const sorter& s)
 {
 	std::vector<int32_t> v = shapes[k].make();
 	st.counters["comparisons"] = comparisons(k, v);
-	if (with && !with->runs()) {
-		st.SkipWithError("this processor does not run this kernel");
-		return;
-	}
-	int32_t (*saved)(int32_t, int32_t) = chosenpartition;
-	decltype(chosensortgroup) savedsortgroup = chosensortgroup;
-	decltype(chosenascending) savedascending = chosenascending;
-	if (with)
-		usekernel(*with);
 	std::vector<std::vector<int32_t>> tables = {v};
 	if (shapes[k].draw)
 		for (uint32_t t = 1; t < freshtables; t++)
@@ -202,11 +203,27 @@ void run(benchmark::State& st, int k, const sorter& s, const kernel* with)
 		benchmark::DoNotOptimize(d);
 		benchmark::ClobberMemory();
 	}
+	if (!std::is_sorted(d + 1, d + cap + 1))
+		st.SkipWithError("not sorted");
+}
+
+#if !defined(SORT_BENCH_BASELINE)
+// One sort: quicksort with one kernel of the list (each kernel is measured under
+// its name).
+void withkernel(benchmark::State& st, int k, const kernel& with)
+{
+	if (!with.runs()) {
+		st.SkipWithError("this processor does not run this kernel");
+		return;
+	}
+	int32_t (*saved)(int32_t, int32_t) = chosenpartition;
+	decltype(chosensortgroup) savedsortgroup = chosensortgroup;
+	decltype(chosenascending) savedascending = chosenascending;
+	usekernel(with);
+	sorts(st, k, sorters[0]);
 	chosenpartition = saved;
 	chosensortgroup = savedsortgroup;
 	chosenascending = savedascending;
-	if (!std::is_sorted(d + 1, d + cap + 1))
-		st.SkipWithError("not sorted");
 }
 
 // The short ranges: the table, in 16384 slots that stay in the cache, cut into
@@ -360,15 +377,18 @@ void bound(benchmark::State& st, const shape& a)
 AVX2_END
 #endif
 
+#endif
+
 int reg = [] {
 	for (int k = 0; k < nshapes; k++) {
 		for (const sorter& s : sorters)
 			benchmark::RegisterBenchmark((std::string(s.name) + "/" + shapes[k].name).c_str(),
-			                             [k, &s](benchmark::State& st) { run(st, k, s, nullptr); })
+			                             [k, &s](benchmark::State& st) { sorts(st, k, s); })
 				->Unit(benchmark::kMillisecond);
+#if !defined(SORT_BENCH_BASELINE)
 		for (size_t i = 0; i < nkernels; i++)
 			benchmark::RegisterBenchmark((std::string(kernels[i].name) + "/" + shapes[k].name).c_str(),
-			                             [k, i](benchmark::State& st) { run(st, k, sorters[0], &kernels[i]); })
+			                             [k, i](benchmark::State& st) { withkernel(st, k, kernels[i]); })
 				->Unit(benchmark::kMillisecond);
 #if defined(__x86_64__)
 		if (shapes[k].scan != 0)
@@ -376,7 +396,9 @@ int reg = [] {
 			                             [k](benchmark::State& st) { bound(st, shapes[k]); })
 				->Unit(benchmark::kMillisecond);
 #endif
+#endif
 	}
+#if !defined(SORT_BENCH_BASELINE)
 	benchmark::RegisterBenchmark("short/copy", [](benchmark::State& st) { runshort(st, nullptr, false, 0); });
 	for (bool sorted : {false, true})
 		for (int32_t len : shortlengths) {
@@ -398,6 +420,7 @@ int reg = [] {
 				                             [sorted, len](benchmark::State& st) { runleaves(st, true, sorted, len); });
 #endif
 		}
+#endif
 	return 0;
 }();
 
