@@ -4,7 +4,9 @@ median of, from which the targets take its spread."""
 
 from stats import median, ratio, worse
 
-ARRANGEMENTS = ["random", "few", "sorted", "reversed", "adversary_smallest", "adversary_largest"]
+ARRANGEMENTS = ["random", "few", "sorted", "reversed", "nearly", "organ", "adversary_smallest", "adversary_largest"]
+# The arrangements that defeat the middle pivot, whose sorts take n^2 / 2 comparisons.
+ADVERSARIES = ["adversary_smallest", "adversary_largest"]
 ORDERS = ["1", "2"]
 # The commands of a round of the whole programs (programs.tools), in the order they
 # are run: this system's program, the tool a user would run instead, the floor.

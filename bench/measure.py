@@ -99,8 +99,13 @@ def build_baseline(run, rev):
         with open(stamp, "w") as f:
             f.write(commit + "\n")
     # The sort benchmark is this tree's, over the baseline's core: its inputs, which
-    # are drawn fresh for each iteration, are then the same on both sides.
-    shutil.copy(os.path.join(run.root, "bench", "sort_bench.cpp"), os.path.join(src, "bench", "sort_bench.cpp"))
+    # are drawn fresh for each iteration, are then the same on both sides. Of the
+    # core it takes sort.h alone (SORT_BENCH_BASELINE), which every commit has,
+    # where the kernels' list and its names have changed.
+    with open(os.path.join(run.root, "bench", "sort_bench.cpp")) as f:
+        bench = f.read()
+    with open(os.path.join(src, "bench", "sort_bench.cpp"), "w") as f:
+        f.write("#define SORT_BENCH_BASELINE 1\n" + bench)
     run.progress(f"building the baseline {commit[:12]}")
     quiet(["cmake", "-S", src, "-B", out, "--preset", "bench"])
     quiet(["cmake", "--build", out, "--target", "orderdisk", "numgen", "ordercon", "sort_bench",
@@ -187,13 +192,13 @@ def sorts(run):
     adversarial arrangements, and two short ones that take quicksort on them too,
     so that each link order's figure there is the median of three rounds (of one
     round, the two orders came out 1.28 apart). {order: [round {name: figures}]}."""
-    short = "--benchmark_filter=/(random|few|sorted|reversed)$"
+    short = "--benchmark_filter=/(random|few|sorted|reversed|nearly)$"
     if run.quick:
-        short += "|^quicksort/adversary"
+        short += "|^quicksort/(adversary|organ)"
         rounds, fullrounds = 3, 1
         everybut = "|".join(["quicksort"] + kernels(sortbenches(run)[0]) + ["std::sort", "bound"])
-        full = ("--benchmark_filter=^[^/]*/(random|few|sorted|reversed)$"
-                f"|^({everybut})/adversary")
+        full = ("--benchmark_filter=^[^/]*/(random|few|sorted|reversed|nearly)$"
+                f"|^({everybut})/(adversary|organ)")
         fulltime = shorttime = "--benchmark_min_time=0.1"
     else:
         rounds, fullrounds = 9, 3
@@ -249,9 +254,9 @@ def basecore(run, basebenches):
     [ns, baseline ns]}]}."""
     rounds, t = (3, "0.1") if run.quick else (5, "0.2")
     # The adversarial arrangements, a few hundred ms a sort, once a process.
-    parts = {"short": ["--benchmark_filter=^quicksort/(random|few|sorted|reversed)$", "--benchmark_min_time=" + t,
-                       "--benchmark_repetitions=3"],
-             "adversary": ["--benchmark_filter=^quicksort/adversary", "--benchmark_min_time=" + t]}
+    parts = {"short": ["--benchmark_filter=^quicksort/(random|few|sorted|reversed|nearly)$",
+                       "--benchmark_min_time=" + t, "--benchmark_repetitions=3"],
+             "adversary": ["--benchmark_filter=^quicksort/(adversary|organ)", "--benchmark_min_time=" + t]}
 
     def both(exe, which, r, k):
         got = {}

@@ -5,8 +5,8 @@ nothing here measures."""
 import os
 import subprocess
 
-from figures import ARRANGEMENTS, Figures
-from stats import fig, rat, ratio
+from figures import ADVERSARIES, ARRANGEMENTS, ORDERS, Figures
+from stats import fig, median, rat, ratio, spread
 
 PHASES = {"orderdisk": ["start", "opens", "count", "read", "parse", "sort", "format", "write", "close", "exit"],
           "numgen": ["start", "opens", "count", "draws", "format", "write", "close", "exit"]}
@@ -23,7 +23,7 @@ def shortpath(length):
     if length == 2:
         return "plain loop, closed form"
     return ("plain loop" if length <= 8 else "masks" if length <= 64
-            else "lists (AVX-512: a vector a side)" if length <= 127 else "blocks")
+            else "lists (AVX-512: a vector a side where both ends stop densely)" if length <= 127 else "blocks")
 
 
 def sorts(f, quick):
@@ -40,12 +40,14 @@ def sorts(f, quick):
                   "plain loop", "quicksort / std::sort", "quicksort / plain loop", "portable / SSE2"], rows)
     out += ("\nquicksort is the kernel the programs choose for this processor; the portable\n"
             "kernel is the one every other processor runs; few: 16 distinct values;\n"
+            "nearly: sorted values with 1 % of the slots exchanged in pairs at random;\n"
+            "organ: ascending to the middle, descending after it;\n"
             "adversary_smallest and adversary_largest: the arrangements that make the\n"
             "middle slot's value the smallest, or the largest, of every range.\n")
     if quick:
         out += "(The quick form leaves out the plain loop on these, some 5 s a sort.)\n"
     rows = [[a, fig(f.rate(f"quicksort/{a}"), 1), fig(f.rate(f"bound/{a}"), 1), rat(f.scanrate(a)[0])]
-            for a in ARRANGEMENTS[4:]]
+            for a in ADVERSARIES]
     out += ("\nComparisons per ns on the adversarial arrangements (8.59e9 comparisons each), and\n"
             "the bare AVX2 scan over the same slots, the most the cache feeds:\n\n")
     out += table(["arrangement", "quicksort", "bare scan", "quicksort / bare scan"], rows)
@@ -130,24 +132,44 @@ def hardening(f):
             + table(["task", "pairs", "hardened", "unhardened", "hardened / unhardened"], rows))
 
 
+def change(value, xs):
+    """What a ratio to the baseline says: "no change measured" where the spread of
+    its median (stats.spread) holds 1.00, else faster or slower."""
+    if value is None:
+        return "-"
+    s = spread(xs)
+    if value - s <= 1 <= value + s:
+        return "no change measured"
+    return "faster" if value < 1 else "slower"
+
+
 def baseline(f):
     b = f.raw["baseline"]
+    core = basecore(b)
     rows = []
     for a in ARRANGEMENTS:
-        r, xs = f.paired(f"quicksort/{a}", f"baseline/quicksort/{a}", basecore(b))
-        rows.append([a, rat(r), rat(min(xs) if xs else None), rat(max(xs) if xs else None)])
+        row = [a]
+        for k in ORDERS:
+            xs = [r[f"quicksort/{a}"]["ns"] / r[f"baseline/quicksort/{a}"]["ns"] for r in core[k]
+                  if f"quicksort/{a}" in r and f"baseline/quicksort/{a}" in r]
+            m = median(xs)
+            row += [rat(m), rat(spread(xs) if xs else None), change(m, xs)]
+        rows.append(row)
     out = (f"quicksort against the baseline {b['commit'][:12]}'s, on the same 131071 values; each link\n"
            f"order's benchmark and the baseline's in the same order run by turns, {len(b['core']['1'])} rounds: "
-           "the\nmedian of the rounds' ratios in the worse order, and the least and largest round:\n\n"
-           + table(["arrangement", "this / baseline", "least", "largest"], rows))
+           "in\neach order the median of the rounds' ratios, its spread (how far the median may lie\n"
+           "from the true one, stats.py) and what the two say: no change measured where the\n"
+           "spread holds 1.00:\n\n"
+           + table(["arrangement", "order 1", "spread", "change", "order 2", "spread", "change"], rows))
     rows = []
     for task, p in (("orderdisk, 131071 values from numgen", "orderdisk"), ("numgen, 10000000 values", "numgen"),
                     ("ordercon, 31 values", "ordercon")):
-        r, _, x, y = Figures.pairs(b["pairs"][p])
-        rows.append([task, len(b["pairs"][p]), fig(x, 2), fig(y, 2), rat(r)])
+        r, xs, x, y = Figures.pairs(b["pairs"][p])
+        rows.append([task, len(b["pairs"][p]), fig(x, 2), fig(y, 2), rat(r), rat(spread(xs) if xs else None),
+                     change(r, xs)])
     out += ("\nThe programs against the baseline's, run in turn, pair by pair; median wall time\n"
-            "in ms and the median of the pairs' ratios:\n\n"
-            + table(["task", "pairs", "this", "baseline", "this / baseline"], rows))
+            "in ms and the median of the pairs' ratios, its spread and what they say:\n\n"
+            + table(["task", "pairs", "this", "baseline", "this / baseline", "spread", "change"], rows))
     return out + ("\nThe bytes of this tree's programs and the baseline's on the same input:\n\n"
                   + table(["input", "bytes"], [[w, "the same" if s else "DIFFERENT"] for w, s in b["tables"]]))
 

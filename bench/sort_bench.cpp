@@ -1,5 +1,5 @@
 // quicksort against std::sort and against the plain loop (oracle.h), on the
-// file sorter's full table of 131071 values in six arrangements; quicksort as the
+// file sorter's full table of 131071 values in eight arrangements; quicksort as the
 // programs run it (the kernel chosen for this processor) and with each kernel. Every
 // iteration copies the arrangement into the table first; the copy is the same for
 // all of them. The random arrangements come fresh: each iteration takes the next of
@@ -14,11 +14,17 @@
 // length, each range once an iteration, by the plain loop or by a kernel of the
 // list; items per second are ranges partitioned; short/copy is the copy of the
 // values into the table alone, which each of them includes.
+//
+// Built with SORT_BENCH_BASELINE defined, over the core of an earlier commit
+// (bench/measure.py), it measures quicksort alone on the same arrangements: that
+// needs nothing of the core but sort.h, whatever the kernels' list then was.
 
+#if !defined(SORT_BENCH_BASELINE)
 #include "core/kernels.h"
 #include "core/leaves.h"
-#include "core/sort.h"
 #include "cpu/cpu.h"
+#endif
+#include "core/sort.h"
 #include "oracle/oracle.h"
 
 #include <benchmark/benchmark.h>
@@ -74,11 +80,31 @@ std::vector<int32_t> reversedvalues()
 	return v;
 }
 
+// Sorted values with 1 % of the slots exchanged in pairs drawn at random.
+std::vector<int32_t> nearlysorted(uint32_t seed = 131071)
+{
+	std::mt19937 rng(seed);
+	std::vector<int32_t> v = sortedvalues();
+	for (int32_t k = 0; k < cap / 200; k++)
+		std::swap(v[rng() % cap], v[rng() % cap]);
+	return v;
+}
+
+// Ascending to the middle and descending after it.
+std::vector<int32_t> organpipe()
+{
+	std::vector<int32_t> v(cap);
+	for (int32_t k = 0; k < cap; k++)
+		v[size_t(k)] = k < cap / 2 ? k : cap - 1 - k;
+	return v;
+}
+
 std::vector<int32_t> smallestfirst() { return adversary(cap, false); }
 std::vector<int32_t> largestfirst() { return adversary(cap, true); }
 
 std::vector<int32_t> firstrandom() { return randomvalues(); }
 std::vector<int32_t> firstfew() { return fewvalues(); }
+std::vector<int32_t> firstnearly() { return nearlysorted(); }
 
 // How many tables a random arrangement cycles through, each drawn with a seed of
 // its own: 8 MiB of values, which no predictor holds.
@@ -100,6 +126,8 @@ const shape shapes[] = {
 	{"reversed", reversedvalues, 0, nullptr},
 	{"adversary_smallest", smallestfirst, -1, nullptr},
 	{"adversary_largest", largestfirst, 1, nullptr},
+	{"nearly", firstnearly, 0, nearlysorted},
+	{"organ", organpipe, 0, nullptr},
 };
 const int nshapes = int(sizeof shapes / sizeof shapes[0]);
 
@@ -134,40 +162,34 @@ double comparisons(int k, const std::vector<int32_t>& v)
 	return known[k] = double(countsort(1, cap));
 }
 
-// The sorters, each sorting the whole table; with is the kernel that quicksort is
-// made to run, or nullptr for the one the programs choose.
+// The sorters, each sorting the whole table.
 void sortquick() { quicksort(1, cap); }
-void sortstd() { std::sort(d + 1, d + cap + 1); }
+#if !defined(SORT_BENCH_BASELINE)
+void sortstd()
+{
+	std::sort(d + 1, d + cap + 1);
+}
 void sortscalar() { oraclequicksort(d, 1, cap); }
+#endif
 
 struct sorter {
 	const char* name;
 	void (*sort)();
-	int32_t (*with)(int32_t, int32_t);
 };
 
 const sorter sorters[] = {
-	{"quicksort", sortquick, nullptr},
-	{"std::sort", sortstd, nullptr},
-	{"plainloop", sortscalar, nullptr},
+	{"quicksort", sortquick},
+#if !defined(SORT_BENCH_BASELINE)
+	{"std::sort", sortstd},
+	{"plainloop", sortscalar},
+#endif
 };
 
-// One sort: a sorter, or quicksort with one kernel of the list (each kernel is
-// measured under its name).
-void run(benchmark::State& st, int k, const sorter& s, const kernel* with)
+// One sort by a sorter, with the kernel chosen as it stands.
+void sorts(benchmark::State& st, int k, const sorter& s)
 {
 	std::vector<int32_t> v = shapes[k].make();
 	st.counters["comparisons"] = comparisons(k, v);
-	if (with && !with->runs()) {
-		st.SkipWithError("this processor does not run this kernel");
-		return;
-	}
-	int32_t (*saved)(int32_t, int32_t) = chosenpartition;
-	decltype(chosensortgroup) savedsortgroup = chosensortgroup;
-	if (with) {
-		chosenpartition = with->code->partition;
-		chosensortgroup = with->code->sortgroup;
-	}
 	std::vector<std::vector<int32_t>> tables = {v};
 	if (shapes[k].draw)
 		for (uint32_t t = 1; t < freshtables; t++)
@@ -181,10 +203,27 @@ void run(benchmark::State& st, int k, const sorter& s, const kernel* with)
 		benchmark::DoNotOptimize(d);
 		benchmark::ClobberMemory();
 	}
-	chosenpartition = saved;
-	chosensortgroup = savedsortgroup;
 	if (!std::is_sorted(d + 1, d + cap + 1))
 		st.SkipWithError("not sorted");
+}
+
+#if !defined(SORT_BENCH_BASELINE)
+// One sort: quicksort with one kernel of the list (each kernel is measured under
+// its name).
+void withkernel(benchmark::State& st, int k, const kernel& with)
+{
+	if (!with.runs()) {
+		st.SkipWithError("this processor does not run this kernel");
+		return;
+	}
+	int32_t (*saved)(int32_t, int32_t) = chosenpartition;
+	decltype(chosensortgroup) savedsortgroup = chosensortgroup;
+	decltype(chosenascending) savedascending = chosenascending;
+	usekernel(with);
+	sorts(st, k, sorters[0]);
+	chosenpartition = saved;
+	chosensortgroup = savedsortgroup;
+	chosenascending = savedascending;
 }
 
 // The short ranges: the table, in 16384 slots that stay in the cache, cut into
@@ -338,15 +377,18 @@ void bound(benchmark::State& st, const shape& a)
 AVX2_END
 #endif
 
+#endif
+
 int reg = [] {
 	for (int k = 0; k < nshapes; k++) {
 		for (const sorter& s : sorters)
 			benchmark::RegisterBenchmark((std::string(s.name) + "/" + shapes[k].name).c_str(),
-			                             [k, &s](benchmark::State& st) { run(st, k, s, nullptr); })
+			                             [k, &s](benchmark::State& st) { sorts(st, k, s); })
 				->Unit(benchmark::kMillisecond);
+#if !defined(SORT_BENCH_BASELINE)
 		for (size_t i = 0; i < nkernels; i++)
 			benchmark::RegisterBenchmark((std::string(kernels[i].name) + "/" + shapes[k].name).c_str(),
-			                             [k, i](benchmark::State& st) { run(st, k, sorters[0], &kernels[i]); })
+			                             [k, i](benchmark::State& st) { withkernel(st, k, kernels[i]); })
 				->Unit(benchmark::kMillisecond);
 #if defined(__x86_64__)
 		if (shapes[k].scan != 0)
@@ -354,7 +396,9 @@ int reg = [] {
 			                             [k](benchmark::State& st) { bound(st, shapes[k]); })
 				->Unit(benchmark::kMillisecond);
 #endif
+#endif
 	}
+#if !defined(SORT_BENCH_BASELINE)
 	benchmark::RegisterBenchmark("short/copy", [](benchmark::State& st) { runshort(st, nullptr, false, 0); });
 	for (bool sorted : {false, true})
 		for (int32_t len : shortlengths) {
@@ -376,6 +420,7 @@ int reg = [] {
 				                             [sorted, len](benchmark::State& st) { runleaves(st, true, sorted, len); });
 #endif
 		}
+#endif
 	return 0;
 }();
 

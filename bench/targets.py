@@ -58,7 +58,7 @@ def targets(raw):
     core = basecore(b)
     for a, limit in (("random", 0.92), ("sorted", 1.02), ("reversed", 1.02), ("few", 1.02)):
         add(f"quicksort / {BASE}'s, {a}", f.paired(f"quicksort/{a}", f"baseline/quicksort/{a}", core), "<=", limit)
-    for a in ("adversary_smallest", "adversary_largest"):
+    for a in ("nearly", "organ", "adversary_smallest", "adversary_largest"):
         add(f"quicksort / {BASE}'s, {a}", f.paired(f"quicksort/{a}", f"baseline/quicksort/{a}", core), "<=", 1,
             loose=True)
     add(f"inputs where the {BASE}'s programs gave other bytes", sum(1 for _, s in b["tables"] if not s), "<=", 0)

@@ -6,6 +6,7 @@
 // (core/kernels/), outside their namespaces, before each includes partition-inl.h.
 #pragma once
 
+#include "kernels.h"
 #include "leaves.h"
 #include "loop.h"
 

@@ -19,7 +19,16 @@ struct kernelcode {
 	// Sorts a group of groupsize leaves of leafmin slots or more side by side
 	// (leaves.h), or none: the plain loop sorts every leaf.
 	void (*sortgroup)(const leafrange* group);
+	// Whether the slots l..r, at least ascendingmin of them, are in ascending order,
+	// each value at most the next, by the kernel's own vectors: quicksort then leaves
+	// the range as it stands (sort.cpp says why that is the plain loop's table).
+	bool (*ascending)(int32_t l, int32_t r);
 };
+
+// The shortest range that quicksort looks at whole before it splits it (sort.cpp):
+// shorter ones are looked at as leaves alone, since on random values a look costs
+// more there than the few ranges in order give back (doc/tuning.md).
+constexpr int32_t ascendingmin = 128;
 
 // A partition kernel: the sort core's form (cpu/cpu.h) of kernelcode, by a pointer
 // to the one that the kernel's own file defines (core/kernels/). So the list is
@@ -36,7 +45,14 @@ extern const size_t nkernels;
 
 // The partition function that partition and quicksort call. It starts as a stub
 // that sets it to the first kernel of the list that this processor runs, on the
-// first call; the tests and benchmarks set it themselves.
+// first call; the tests and benchmarks set it themselves, by usekernel.
 extern int32_t (*chosenpartition)(int32_t l, int32_t r);
 // The sortgroup of the kernel chosen, set with it; none (the plain loop) until then.
 extern void (*chosensortgroup)(const leafrange* group);
+// The ascending test of the kernel chosen, set with it; none until then, when
+// quicksort chooses before it looks.
+extern bool (*chosenascending)(int32_t l, int32_t r);
+
+// Makes partition and quicksort run the kernel k, all its code: for the tests, the
+// fuzz target and the benchmarks.
+void usekernel(const kernel& k);

@@ -7,6 +7,7 @@
 // What it needs from the file that includes it, which includes blocks.h first:
 //   from sort.h: d, the value table;
 //   from loop.h: exchange(i, j), isleaf(l, r), pivot(l, r);
+//   from kernels.h: ascendingmin;
 //   from blocks.h: block, wide, maskmax, the scans leftscan and rightscan (enum
 //     scan), leafpartition(l, r), and the table bitoffsets (offsets and count of
 //     the set bits of each 8-bit mask, and the mask reversed);
@@ -297,4 +298,41 @@ static int32_t blockpartition(int32_t l, int32_t r)
 	if (nr > 0)
 		hi += offr[nr - 1] - block + 1;
 	return finish(lo, hi, p);
+}
+
+// The slots from s on whose value is above the next one's: bit i where s[i] > s[i + 1],
+// from the right scan's compare of the vector at s with the one a slot on.
+static inline unsigned descents(const int32_t* s)
+{
+	return passmask(load(s), load(s + 1), rightscan);
+}
+
+static_assert(ascendingmin >= 2 * lanes + 1, "a range looked at holds a vector of pairs at each end");
+
+// The kernel's ascending test (kernels.h): no slot of l..r - 1 holds a value above
+// the next one's. The pairs at both ends first, one vector each: a range that is
+// not in order is most often out of order at either end (random values at the first
+// pair of all, organ pipes at the right end), and is then given up after two
+// compares. The rest from the left, 32 pairs a test of the masks, ended at the first
+// descent; the last vector overlaps the one before it where the count is not whole
+// vectors.
+static bool ascending(int32_t l, int32_t r)
+{
+	assert(r - l + 1 >= ascendingmin);
+	const int32_t* s = d + l;
+	const int32_t last = r - l - lanes;  // the last vector of pairs ends at the pair r - 1, r
+	if ((descents(s) | descents(s + last)) != 0)
+		return false;
+	int32_t k = lanes;
+	for (; k + 32 <= last; k += 32) {
+		unsigned m = 0;
+		for (int32_t j = 0; j < 32; j += lanes)
+			m |= descents(s + k + j);
+		if (m != 0)
+			return false;
+	}
+	for (; k < last; k += lanes)
+		if (descents(s + k) != 0)
+			return false;
+	return true;
 }

@@ -13,7 +13,8 @@
 // kernel is reached, also those of 8 slots or fewer that quicksort leaves to its own
 // recursion: the plain loop, its closed form for two slots, the masks of the stops
 // (9 to 64 slots, whose last vector ends at r), the lists and the blocks. The seeds
-// named masks-*, lists-* and two-slots start the fuzzer on them.
+// named masks-*, lists-* and two-slots start the fuzzer on them. The kernel's
+// ascending test is held to std::is_sorted on each range long enough for it.
 
 #include "core/sort.h"
 #include "core/kernels.h"
@@ -97,14 +98,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	int32_t wj = oraclepartition(split.data(), l, r);
 	std::vector<int32_t> sorted = start;
 	std::sort(sorted.begin() + l, sorted.begin() + r + 1);
+	const bool inorder = std::is_sorted(start.begin() + l, start.begin() + r + 1);
 
 	for (size_t i = 0; i < nkernels; i++) {
 		const kernel& kern = kernels[i];
 		if (!kern.runs())
 			continue;
-		chosenpartition = kern.code->partition;
-		chosensortgroup = kern.code->sortgroup;
+		usekernel(kern);
 		std::copy(start.begin(), start.end(), d);
+		if (r - l + 1 >= ascendingmin) {
+			guard(l, r);
+			bool ascending = kern.code->ascending(l, r);
+			unguard();
+			if (ascending != inorder)
+				bad(kern.name, "the ascending test was wrong", l, r);
+		}
 		guard(l, r);
 		int32_t j = partition(l, r);
 		unguard();

@@ -53,14 +53,15 @@ protected:
 			GTEST_SKIP() << "this processor does not run the " << k.name << " kernel";
 		saved = chosenpartition;
 		savedsortgroup = chosensortgroup;
-		chosenpartition = k.code->partition;
-		chosensortgroup = k.code->sortgroup;
+		savedascending = chosenascending;
+		usekernel(k);
 	}
 	void TearDown() override
 	{
 		if (saved) {
 			chosenpartition = saved;
 			chosensortgroup = savedsortgroup;
+			chosenascending = savedascending;
 		}
 	}
 
@@ -70,6 +71,7 @@ private:
 	static const kernel& first(const std::tuple<kernel, T>& t) { return std::get<0>(t); }
 	int32_t (*saved)(int32_t, int32_t) = nullptr;
 	void (*savedsortgroup)(const leafrange*) = nullptr;
+	bool (*savedascending)(int32_t, int32_t) = nullptr;
 };
 
 // Fills slot 1 onward with v and every other slot with a fence value.
@@ -329,6 +331,92 @@ TEST_P(ShortRanges, PlainLoopSplitsAndSortedTables)
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ShortRanges, eachkernelwith(shortshapes), pairnamed);
 
+// The in-order finish (core/sort.cpp): the kernels' ascending tests compare every
+// pair, and quicksort leaves a range only where it is in order, found at the leaves
+// it looks at, at the ranges it looks at whole or at both.
+class InOrder : public OnKernel<kernel> {};
+
+// Every length from ascendingmin to 400 (the vectors' tails of every length) at
+// two alignments: in order with repeats, and with the two slots of one pair
+// exchanged, at each pair in turn. The test may read no slot outside the range.
+TEST_P(InOrder, AscendingTestComparesEveryPair)
+{
+	bool (*ascending)(int32_t, int32_t) = GetParam().code->ascending;
+	for (int32_t len = ascendingmin; len <= 400; len++)
+		for (int32_t l : {2, 6}) {
+			int32_t r = l + len - 1;
+			OnlyRange only(l, r);
+			for (int32_t k = 0; k < len; k++)
+				d[l + k] = k / 3 - 50;
+			ASSERT_TRUE(ascending(l, r)) << "repeats in order, range " << l << ".." << r;
+			for (int32_t k = 0; k < len; k++)
+				d[l + k] = k;
+			ASSERT_TRUE(ascending(l, r)) << "range " << l << ".." << r;
+			for (int32_t at = l; at < r; at++) {
+				std::swap(d[at], d[at + 1]);
+				ASSERT_FALSE(ascending(l, r)) << "slots " << at << " and " << at + 1 << " exchanged in " << l << ".." << r;
+				std::swap(d[at], d[at + 1]);
+			}
+		}
+}
+
+// Tables in order but for one pair of neighbours exchanged, at each pair in turn:
+// lengths whose recursion reaches leaves in order beside the one that is not, and
+// lengths looked at whole, at each end and between; at two alignments, every
+// slot outside the range untouched.
+TEST_P(InOrder, QuicksortSortsTheOnePairOutOfOrder)
+{
+	std::vector<int32_t> lengths;
+	for (int32_t len = 2; len <= 48; len++)
+		lengths.push_back(len);
+	for (int32_t len : {96, 127, 128, 129, 200, 255, 256, 257, 600, 1100})
+		lengths.push_back(len);
+	for (int32_t len : lengths)
+		for (int32_t l : {2, 4})
+			for (int32_t at = 0; at + 1 < len; at++) {
+				int32_t r = l + len - 1;
+				std::fill(d, d + r + 2, fence);
+				for (int32_t k = 0; k < len; k++)
+					d[l + k] = k;
+				std::swap(d[l + at], d[l + at + 1]);
+				{
+					OnlyRange only(l, r);
+					quicksort(l, r);
+				}
+				for (int32_t k = 0; k < len; k++)
+					ASSERT_EQ(d[l + k], k) << "slot " << l + k << " of " << l << ".." << r << ", pair at " << at;
+				ASSERT_EQ(d[l - 1], fence);
+				ASSERT_EQ(d[r + 1], fence);
+			}
+}
+
+// The same sorts in order through leaves and ranges alike: a sorted table of
+// 131071 values with one pair of neighbours exchanged, at a spread of places
+// through it, and tables in order that quicksort must leave as they stand.
+TEST_P(InOrder, WholeTables)
+{
+	const int32_t n = 131071;
+	std::vector<int32_t> want(static_cast<size_t>(n));
+	for (int32_t k = 0; k < n; k++)
+		want[size_t(k)] = k;
+	for (int32_t at = 1; at < n; at += 997) {
+		filltable(want);
+		std::swap(d[at], d[at + 1]);
+		quicksort(1, n);
+		ASSERT_EQ(table(1, n), want) << "pair at " << at;
+	}
+	std::vector<int32_t> repeats(static_cast<size_t>(n));
+	for (int32_t k = 0; k < n; k++)
+		repeats[size_t(k)] = k / 1000 - 60;
+	filltable(repeats);
+	quicksort(1, n);
+	EXPECT_EQ(table(1, n), repeats);
+	EXPECT_EQ(d[0], fence);
+	EXPECT_EQ(d[n + 1], fence);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, InOrder, eachkernel(), named);
+
 // Random tables sort to the same table std::sort makes, within the range only.
 class QuicksortRandom : public OnKernel<kernel> {};
 
@@ -393,6 +481,7 @@ TEST(Dispatch, ChoosesFirstThatRuns)
 	ASSERT_NE(k, endkernels);
 	EXPECT_EQ(chosenpartition, k->code->partition) << "expected the " << k->name << " kernel";
 	EXPECT_EQ(chosensortgroup, k->code->sortgroup) << "expected the " << k->name << " kernel's leaves";
+	EXPECT_EQ(chosenascending, k->code->ascending) << "expected the " << k->name << " kernel's ascending test";
 	EXPECT_STREQ(endkernels[-1].name, "portable");
 	EXPECT_TRUE(endkernels[-1].runs());
 }

@@ -65,7 +65,7 @@ static bool nostop(const int32_t* s, int32_t len, int32_t p, scan sc)
 }  // namespace avx2
 
 // What the kernel's line of the list (kernels.cpp) points at.
-extern const kernelcode avx2code = {avx2::blockpartition, tableleaves};
+extern const kernelcode avx2code = {avx2::blockpartition, tableleaves, avx2::ascending};
 AVX2_END
 
 #endif

@@ -1,6 +1,6 @@
 // The AVX-512 kernel's own part of its partition: the pairing of the stops of a
 // vector at each end, and the test of the ranges whose ends stop densely, which
-// take it too. Included by avx512.cpp alone, inside its namespace and target
+// alone take it. Included by avx512.cpp alone, inside its namespace and target
 // region, after partition-inl.h, whose finish, stopmask and nostop it uses. No
 // include guard, for that reason.
 
@@ -16,9 +16,10 @@
 // two would overlap, fewer than 2 * lanes slots, is finished from masks from where
 // each scan would go on, its first pending stop.
 //
-// On ranges of maskmax + 1 to 2 * block - 1 slots this is faster than the lists
-// that the body finishes them from; on longer ones its branches, one a vector,
-// are mispredicted on random values, where the blocks take none (doc/tuning.md).
+// Where both ends stop densely this is faster than the lists and the blocks; on
+// random values its branches, one a vector, are mispredicted, where the blocks and
+// the lists take none: on random ranges of maskmax + 1 to 2 * block - 1 slots it
+// took 1.4 times the lists' time (doc/tuning.md).
 static int32_t pairbyvectors(int32_t lo, int32_t hi, int32_t p)
 {
 	vec pv = splat(p);

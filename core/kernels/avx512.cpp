@@ -95,13 +95,12 @@ static bool nostop(const int32_t* s, int32_t len, int32_t p, scan sc)
 
 #include "avx512-pairing-inl.h"
 
-// The body's block partition, but for the ranges that it would finish from lists
-// whole, and those whose ends stop densely: pairbyvectors (avx512-pairing-inl.h).
-// One call of each, so that both are taken into this function.
+// The body's block partition, but for the ranges past the masks whose ends stop
+// densely: pairbyvectors (avx512-pairing-inl.h). One call of each, so that both
+// are taken into this function.
 static int32_t vectorpartition(int32_t l, int32_t r)
 {
-	int32_t len = r - l + 1;
-	bool pair = len > maskmax && (len < 2 * block || dense(l, r));
+	bool pair = r - l + 1 > maskmax && dense(l, r);
 	if (!pair)
 		return blockpartition(l, r);
 	return pairbyvectors(l, r, pivot(l, r));
@@ -110,7 +109,7 @@ static int32_t vectorpartition(int32_t l, int32_t r)
 }  // namespace avx512
 
 // What the kernel's line of the list (kernels.cpp) points at.
-extern const kernelcode avx512code = {avx512::vectorpartition, tableleaves};
+extern const kernelcode avx512code = {avx512::vectorpartition, tableleaves, avx512::ascending};
 AVX512_END
 
 #endif

@@ -75,4 +75,4 @@ static bool nostop(const int32_t* s, int32_t len, int32_t p, scan sc)
 }  // namespace portable
 
 // What the kernel's line of the list (kernels.cpp) points at.
-extern const kernelcode portablecode = {portable::blockpartition, nullptr};
+extern const kernelcode portablecode = {portable::blockpartition, nullptr, portable::ascending};

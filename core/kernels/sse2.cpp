@@ -56,6 +56,6 @@ static bool nostop(const int32_t* s, int32_t len, int32_t p, scan sc)
 }  // namespace sse2
 
 // What the kernel's line of the list (kernels.cpp) points at.
-extern const kernelcode sse2code = {sse2::blockpartition, nullptr};
+extern const kernelcode sse2code = {sse2::blockpartition, nullptr, sse2::ascending};
 
 #endif

@@ -61,13 +61,23 @@ std::vector<Input> inputs()
 		sorted[k] = int64_t(k) - 65536;
 		reversed[k] = 65536 - int64_t(k);
 	}
+	// In order but for some pairs: 1 % of the slots exchanged at random, and a pair
+	// of neighbours exchanged every 4099 slots, which the in-order finish must find
+	// wherever it looks.
+	std::vector<int64_t> nearly = sorted, pairs = sorted;
+	for (size_t k = 0; k < nearly.size() / 200; k++)
+		std::swap(nearly[rng() % nearly.size()], nearly[rng() % nearly.size()]);
+	for (size_t k = 1; k + 1 < pairs.size(); k += 4099)
+		std::swap(pairs[k], pairs[k + 1]);
 	std::vector<int32_t> smallest = adversary(20000, false), largest = adversary(20000, true);
 	return {{"PivotSmallest", {smallest.begin(), smallest.end()}},
 	        {"PivotLargest", {largest.begin(), largest.end()}},
 	        {"Random", random},
 	        {"FewDistinct", few},
 	        {"Sorted", sorted},
-	        {"Reversed", reversed}};
+	        {"Reversed", reversed},
+	        {"NearlySorted", nearly},
+	        {"PairsOutOfOrder", pairs}};
 }
 
 void PrintTo(const Input& i, std::ostream* os) { *os << i.name; }
