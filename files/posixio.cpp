@@ -253,9 +253,11 @@ static refusal isplace(int at, const char* last, const place* p)
 	return sameid(st, p->folder) ? refusal::sameasin : refusal::none;
 }
 
-// The file that a run created for its output: the folder held open, the name in it
-// and the file, so that it can be removed again, and only it.
+// The file that a run created for its output, where it created one: the folder
+// held (open, or the current one, which the process holds), the name in it and the
+// file, so that it can be removed again, and only it.
 struct made {
+	bool created;
 	int at;
 	char last[PATH_MAX];
 	struct stat file;
@@ -265,38 +267,32 @@ static void unmake(const made& m);
 
 // Creates the last name in folder at, where nothing stands there, as the system
 // creates a file (O_EXCL, never through a link), and holds it at once, before any
-// other run can open it. Whatever undoing it needs is had first: the folder, open
-// already where it is not the current one, so that no limit on descriptors can
-// leave a file made that cannot be removed again. The descriptor, or -1 with
-// errno set (EEXIST where a name stands); *m tells where, with the folder left
-// open. Another run's lock, which can only have been taken in the moment since,
-// makes the file that run's: heldbyother, and it is left. A lock that fails
-// otherwise is unlockable, and the file is removed again.
+// other run can open it. Whatever undoing it needs is had before: the folder, which
+// the chase holds open or which is the current one, so that no limit on descriptors
+// can leave a file made that cannot be removed again. The descriptor, or -1 with
+// errno set (EEXIST where a name stands); *m tells where. Another run's lock, which
+// can only have been taken in the moment since, makes the file that run's:
+// heldbyother, and it is left. A lock that fails otherwise is unlockable, and the
+// file is removed again.
 static opened create(int at, const char* last, made* m)
 {
-	int keep = at == AT_FDCWD ? open(".", folderflags) : at;
-	if (keep < 0)
-		return {-1, refusal::none, errno};
-	int fd = openat(keep, last, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+	int fd = openat(at, last, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 	if (fd < 0 || !copyname(m->last, last) || fstat(fd, &m->file) != 0) {
 		int e = errno;
 		// A file that cannot be told again is not removed.
 		if (fd >= 0)
 			close(fd);
-		if (keep != at)
-			close(keep);
 		return {-1, fd < 0 ? refusal::none : refusal::unexamined, e};
 	}
-	m->at = keep;
-	if (flock(fd, LOCK_EX | LOCK_NB) == 0 || nolocks(errno))
+	m->at = at;
+	if (flock(fd, LOCK_EX | LOCK_NB) == 0 || nolocks(errno)) {
+		m->created = true;
 		return {fd, refusal::none, 0};
+	}
 	refusal why = errno == EWOULDBLOCK ? refusal::heldbyother : refusal::unlockable;
 	int e = lookerr(why);
 	if (why == refusal::unlockable)
 		unmake(*m);
-	if (keep != at)
-		close(keep);
-	m->at = -1;
 	return shut(fd, why, e);
 }
 
@@ -305,14 +301,15 @@ static opened create(int at, const char* last, made* m)
 // nothing is created. Each name of the chase is compared and then opened in the
 // folder held, without following a link there, so that what is created is what was
 // compared, however the names change meanwhile. The last name is created only where
-// nothing stands (create), and then *m tells where; else m->at is -1. A file that
+// nothing stands (create), and then *m tells where, with its folder left open;
+// else m->created is false. A file that
 // stands is opened with O_CREAT all the same, so that the system's rules for an
 // open that may create (protected_regular, protected_fifos) hold for it as for the
 // shell's ">". A link that stands is first followed by the system, under its own
 // rules for links (protected_symlinks), before it is followed by hand.
 static opened openapart(const char* name, const place* p, made* m)
 {
-	m->at = -1;
+	m->created = false;
 	opened o = {-1, refusal::none, 0};
 	bool chased = chase(name, [&](int at, const char* last) {
 		o.why = isplace(at, last, p);
@@ -460,14 +457,14 @@ opened openheldoutnotsame(const char* name, int in, const char* inname)
 		why = asstdin(st);
 	if (why != refusal::none) {
 		int e = lookerr(why);
-		if (m.at >= 0) {
+		if (m.created) {
 			unmake(m);
 			closefolder(m.at);
 		}
 		return shut(o.fd, why, e);
 	}
-	if (m.at >= 0) {
-		close(m.at);
+	if (m.created) {
+		closefolder(m.at);
 		return emptied(o, st);
 	}
 	return emptied(hold(o.fd, st, LOCK_EX), st);

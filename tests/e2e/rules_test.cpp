@@ -311,7 +311,8 @@ TEST_F(Folded, RemovalHeldWhileNumgenStartsLosesNothing)
 }
 
 // However few descriptors the run may have, what it needs to undo its creation is
-// had before it creates anything: it fails, and leaves no file made. Each limit
+// had before it creates anything: it refuses the file, or fails for want of a
+// descriptor, and leaves no file made. Each limit
 // from the lowest at which the program loads at all (the descriptors that the test
 // program hands down count too) to well above what the run needs.
 TEST_F(Folded, NothingMadeAtAnyDescriptorLimit)
@@ -332,9 +333,8 @@ TEST_F(Folded, NothingMadeAtAnyDescriptorLimit)
 		if (r.status == 127 && r.err.find("error while loading shared libraries") != std::string::npos)
 			continue;
 		SCOPED_TRACE("a limit of " + std::to_string(limit) + " descriptors");
-		if (tried++ == 0)
-			expect_failure(r, "orderdisk: cannot create sorted.txt: Too many open files\n");
-		else if (r.err != samefile)
+		tried++;
+		if (r.err != samefile)
 			expect_failure(r, "orderdisk: cannot create sorted.txt: Too many open files\n");
 		EXPECT_EQ(r.status, 1);
 		ASSERT_EQ(names(), std::vector<std::string>{"sorted.txt"}) << "a file was left made";
