@@ -163,6 +163,26 @@ endfunction()
 # .ci/run runs), a configure error, so that no missing tool leaves tests out unseen.
 # Every test that needs a tool beyond the compiler and GoogleTest (mingw-w64, wine,
 # clang, qemu-user, libfuse3, mandoc) is left out through here.
+# The tools of a list that configuring did not find, and the packages that bring
+# them: each item VAR:TOOL:PACKAGE, where a false VAR means TOOL is missing. Sets
+# missing and packages in the caller's scope.
+function(order_missing)
+	set(missing)
+	set(packages)
+	foreach(need IN LISTS ARGN)
+		string(REPLACE ":" ";" need "${need}")
+		list(GET need 0 var)
+		if(NOT ${var})
+			list(GET need 1 tool)
+			list(GET need 2 package)
+			list(APPEND missing ${tool})
+			list(APPEND packages ${package})
+		endif()
+	endforeach()
+	set(missing ${missing} PARENT_SCOPE)
+	set(packages ${packages} PARENT_SCOPE)
+endfunction()
+
 function(order_tests_left_out what why)
 	if(ORDER_REQUIRE_ALL_TESTS)
 		message(FATAL_ERROR "${what} cannot be built: ${why}")

@@ -302,10 +302,9 @@ static opened create(int at, const char* last, made* m)
 // folder held, without following a link there, so that what is created is what was
 // compared, however the names change meanwhile. The last name is created only where
 // nothing stands (create), and then *m tells where, with its folder left open;
-// else m->created is false. A file that
-// stands is opened with O_CREAT all the same, so that the system's rules for an
-// open that may create (protected_regular, protected_fifos) hold for it as for the
-// shell's ">". A link that stands is first followed by the system, under its own
+// else m->created is false. A file that stands is opened with O_CREAT all the
+// same, so that the system's rules for an open that may create (protected_regular,
+// protected_fifos) hold for it as for the shell's ">". A link that stands is first followed by the system, under its own
 // rules for links (protected_symlinks), before it is followed by hand.
 static opened openapart(const char* name, const place* p, made* m)
 {

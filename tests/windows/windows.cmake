@@ -18,20 +18,10 @@ find_program(ORDER_WINESERVER wineserver)
 find_program(ORDER_SETARCH setarch)
 # The tools missing, and the packages that bring them: mingw-w64's compiler and
 # binutils, wine's programs, and setarch (util-linux, on every Debian).
-set(missing)
-set(packages)
-foreach(need MINGW_CXX:x86_64-w64-mingw32-g++:g++-mingw-w64-x86-64 MINGW_OBJDUMP:x86_64-w64-mingw32-objdump:binutils-mingw-w64-x86-64
-		MINGW_STRINGS:x86_64-w64-mingw32-strings:binutils-mingw-w64-x86-64 WINE:wine:wine WINEBOOT:wineboot:wine
-		WINESERVER:wineserver:wine SETARCH:setarch:util-linux)
-	string(REPLACE ":" ";" need "${need}")
-	list(GET need 0 var)
-	if(NOT ORDER_${var})
-		list(GET need 1 tool)
-		list(GET need 2 package)
-		list(APPEND missing ${tool})
-		list(APPEND packages ${package})
-	endif()
-endforeach()
+order_missing(ORDER_MINGW_CXX:x86_64-w64-mingw32-g++:g++-mingw-w64-x86-64
+	ORDER_MINGW_OBJDUMP:x86_64-w64-mingw32-objdump:binutils-mingw-w64-x86-64
+	ORDER_MINGW_STRINGS:x86_64-w64-mingw32-strings:binutils-mingw-w64-x86-64 ORDER_WINE:wine:wine
+	ORDER_WINEBOOT:wineboot:wine ORDER_WINESERVER:wineserver:wine ORDER_SETARCH:setarch:util-linux)
 if(missing)
 	# wine64 beside wine: wine alone runs no 64-bit program.
 	if("wine" IN_LIST packages)
